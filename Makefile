@@ -4,7 +4,7 @@ SHELL := /bin/bash
 FUZZ_SECONDS ?= 60
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all demo test setup native win64 win32 test-native test-win64 fuzz clean
+.PHONY: all demo test setup native win64 win32 test-native test-win64 test-win32 fuzz clean
 
 all: native win64 win32
 
@@ -29,16 +29,27 @@ test-native: native
 
 test-win64: win64
 	scripts/wine-ctest build/win64 -j2
+	@echo "make test: the 64-bit Windows suites passed (x86_64 build, 64-bit Wine)"
+
+# The i686 build's suites need a kernel that runs 32-bit programs (and so wine32); elsewhere the
+# build is still compiled, linked and its exports checked.
+test-win32: win32
+	@if reason=$$(scripts/can-run-32bit) && [ -x /usr/lib/wine/wine ]; then \
+	  scripts/wine-ctest build/win32 -j2 && \
+	  echo "make test: the 32-bit Windows suites passed (i686 build, 32-bit Wine)"; \
+	else \
+	  echo "make test: 32-bit Windows suites skipped: $${reason:-wine32 is not installed}"; \
+	fi
 
 fuzz: setup
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
-test: test-native test-win64 win32 fuzz
+test: test-native test-win64 test-win32 fuzz
 	@echo "make test: all suites passed"
 
-demo: native win64
+demo: native win64 win32
 	scripts/demo
 
 clean:

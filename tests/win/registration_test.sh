@@ -50,7 +50,7 @@ check "ProgID key" test "$(default_value 'HKCR\CPelorin.SEAddin.1\CLSID')" = "RE
 check "CurVer" test "$(default_value 'HKCR\CPelorin.SEAddin\CurVer')" = "REG_SZ CPelorin.Solid Edge Addin.1"
 check "WinHelp folders" test "$(value 'HKLM\SOFTWARE\Microsoft\Windows\Help' CPelorin.hlp)" = 'REG_SZ C:\WINDOWS\Help' \
   -a "$(value 'HKLM\SOFTWARE\Microsoft\Windows\Help' CPelorin.cnt)" = 'REG_SZ C:\WINDOWS\Help'
-check "type library registered" test "$(default_value "HKCR\\TypeLib\\$libid\\1.0\\409\\win64")" = "REG_SZ $bin\\Pelorin.dll"
+check "type library registered ($WINE_ARCH)" test "$(default_value "HKCR\\TypeLib\\$libid\\1.0\\409\\$WINE_ARCH")" = "REG_SZ $bin\\Pelorin.dll"
 first=$(query "$class_key" /s)
 
 echo "== register again"

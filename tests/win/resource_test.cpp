@@ -193,6 +193,7 @@ TEST(PelorinTypeLibrary, SixHiddenCreatableCoclassesWithImportedDefaults)
     EXPECT_EQ(attributes->wMajorVerNum, 1);
     EXPECT_EQ(attributes->wMinorVerNum, 0);
     EXPECT_EQ(attributes->lcid, 0x0409u);
+    EXPECT_EQ(attributes->syskind, sizeof(void*) == 4 ? SYS_WIN32 : SYS_WIN64) << "built for the other architecture";
     EXPECT_EQ(attributes->wLibFlags & ~LIBFLAG_FHASDISKIMAGE, 0);  // the reader adds that one on load
     library->ReleaseTLibAttr(attributes);
 
