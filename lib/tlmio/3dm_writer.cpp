@@ -1,12 +1,15 @@
 #include "tlmio/3dm_writer.h"
 
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "tlmio/3dm_archive_format.h"
 #include "tlmio/3dm_chunk_buffer.h"
 #include "tlmio/3dm_mesh_record.h"
 #include "tlmio/3dm_model_sections.h"
 #include "tlmio/atomic_file.h"
+#include "tlmio/failure_text.h"
 #include "tlmio/os_files.h"
 
 namespace tlmio {
@@ -62,20 +65,9 @@ bool CheckRequest(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int op
     return true;
 }
 
-}  // namespace
-
-bool Write3dmFile(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version, CString& error)
+bool WriteArchive(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version,
+                  const detail::WriterTuning& tuning, CString& error)
 {
-    return detail::Write3dmFileTuned(meshes, path, options, version, detail::WriterTuning(), error);
-}
-
-namespace detail {
-
-bool Write3dmFileTuned(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version,
-                       const WriterTuning& tuning, CString& error)
-{
-    if (!path)
-        path = "";
     ArchiveFormat format;
     if (!FindArchiveFormat(version, format)) {
         CString reason;
@@ -123,6 +115,32 @@ bool Write3dmFileTuned(const ON_ClassArray<ON_Mesh>& meshes, const char* path, i
     buffer.ChunkValue(static_cast<int64_t>(objectTableLength));
     return file.Write(tail.Data(), tail.Size(), error) &&
            file.Overwrite(objectTableOffset + 4, buffer.Data(), buffer.Size(), error) && file.Commit(error);
+}
+
+}  // namespace
+
+bool Write3dmFile(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version, CString& error)
+{
+    return detail::Write3dmFileTuned(meshes, path, options, version, detail::WriterTuning(), error);
+}
+
+namespace detail {
+
+bool Write3dmFileTuned(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version,
+                       const WriterTuning& tuning, CString& error)
+{
+    if (!path)
+        path = "";
+    // Failures are results with a text, whatever raised them; the temporary file has been
+    // removed by the time a throw gets here.
+    try {
+        return WriteArchive(meshes, path, options, version, tuning, error);
+    } catch (const std::bad_alloc&) {
+        FormatFailure(error, "Unable to write \"%s\": not enough memory", path);
+    } catch (const std::exception& e) {
+        FormatFailure(error, "Unable to write \"%s\": %s", path, e.what());
+    }
+    return false;
 }
 
 }  // namespace detail

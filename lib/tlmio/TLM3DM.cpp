@@ -1,9 +1,9 @@
 #include "host/TLMIO.h"
 
-#include <exception>
-#include <new>
+#include <utility>
 
 #include "tlmio/3dm_writer.h"
+#include "tlmio/failure_text.h"
 
 namespace {
 CString g_3dmError;
@@ -11,20 +11,19 @@ CString g_3dmError;
 
 int TLM3DM::MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, CString path, int options, int version)
 {
+    CString error;
     try {
-        CString error;
         if (tlmio::Write3dmFile(meshes, path, options, version, error))
             return 1;
-        g_3dmError = error;
-    } catch (const std::bad_alloc&) {
-        g_3dmError.Format("Not enough memory to write the 3DM file \"%s\"", path.GetString());
-    } catch (const std::exception& e) {
-        g_3dmError.Format("Unable to write the 3DM file \"%s\": %s", path.GetString(), e.what());
+    } catch (...) {
+        // Write3dmFile reports its own failures; nothing else may cross into the caller either.
+        tlmio::FormatFailure(error, "Unable to write the 3DM file \"%s\".", path.GetString());
     }
+    g_3dmError = std::move(error);
     return 0;
 }
 
 CString TLM3DM::GetError()
 {
-    return g_3dmError;
+    return tlmio::CopyFailure(g_3dmError);
 }

@@ -1,8 +1,8 @@
 #include "host/TLMIO.h"
 
-#include <exception>
-#include <new>
+#include <utility>
 
+#include "tlmio/failure_text.h"
 #include "tlmio/stl_reader.h"
 
 namespace {
@@ -11,27 +11,26 @@ CString g_stlError;
 
 int TLMSTL::STLToMesh(CString path, ON_ClassArray<ON_Mesh>& meshes)
 {
-    return STLToMesh(path, meshes, kDefaultCreaseAngleDegrees);
+    return STLToMesh(std::move(path), meshes, kDefaultCreaseAngleDegrees);
 }
 
 int TLMSTL::STLToMesh(CString path, ON_ClassArray<ON_Mesh>& meshes, double creaseAngleDegrees)
 {
+    CString error;
     try {
         tlmio::StlReadOptions options;
         options.creaseAngleDegrees = creaseAngleDegrees;
-        CString error;
         if (tlmio::ReadStlFile(path, meshes, options, error))
             return 1;
-        g_stlError = error;
-    } catch (const std::bad_alloc&) {
-        g_stlError.Format("Not enough memory to read the STL file \"%s\"", path.GetString());
-    } catch (const std::exception& e) {
-        g_stlError.Format("Unable to read the STL file \"%s\": %s", path.GetString(), e.what());
+    } catch (...) {
+        // ReadStlFile reports its own failures; nothing else may cross into the caller either.
+        tlmio::FormatFailure(error, "Unable to read the STL file \"%s\".", path.GetString());
     }
+    g_stlError = std::move(error);
     return 0;
 }
 
 CString TLMSTL::GetError()
 {
-    return g_stlError;
+    return tlmio::CopyFailure(g_stlError);
 }

@@ -1,9 +1,11 @@
 #include "tlmio/stl_reader.h"
 
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <utility>
 
+#include "tlmio/failure_text.h"
 #include "tlmio/file_bytes.h"
 #include "tlmio/stl_ascii.h"
 #include "tlmio/stl_format.h"
@@ -147,23 +149,16 @@ bool ReadStl(const unsigned char* data, std::size_t size, const char* name, File
             meshes.Append(std::move(built[i]));
         return true;
     } catch (const std::bad_alloc&) {
-        error.Format("Not enough memory to read the STL file \"%s\" (%llu bytes).", name, static_cast<ull>(size));
-        return false;
+        FormatFailure(error, "Not enough memory to read the STL file \"%s\" (%llu bytes).", name,
+                      static_cast<ull>(size));
+    } catch (const std::exception& e) {
+        FormatFailure(error, "Unable to read the STL file \"%s\": %s.", name, e.what());
     }
+    return false;
 }
 
-}  // namespace
-
-bool ReadStlBytes(const unsigned char* data, std::size_t size, const char* name, ON_ClassArray<ON_Mesh>& meshes,
-                  const StlReadOptions& options, CString& error)
+bool ReadStlPath(const char* path, ON_ClassArray<ON_Mesh>& meshes, const StlReadOptions& options, CString& error)
 {
-    return ReadStl(data, size, name, nullptr, meshes, options, error);
-}
-
-bool ReadStlFile(const char* path, ON_ClassArray<ON_Mesh>& meshes, const StlReadOptions& options, CString& error)
-{
-    if (!path)
-        path = "";
     FileBytes file;
     switch (file.Open(path)) {
     case FileBytesFailure::kNone:
@@ -182,6 +177,29 @@ bool ReadStlFile(const char* path, ON_ClassArray<ON_Mesh>& meshes, const StlRead
         return false;
     }
     return ReadStl(file.Data(), file.Size(), path, &file, meshes, options, error);
+}
+
+}  // namespace
+
+bool ReadStlBytes(const unsigned char* data, std::size_t size, const char* name, ON_ClassArray<ON_Mesh>& meshes,
+                  const StlReadOptions& options, CString& error)
+{
+    return ReadStl(data, size, name, nullptr, meshes, options, error);
+}
+
+bool ReadStlFile(const char* path, ON_ClassArray<ON_Mesh>& meshes, const StlReadOptions& options, CString& error)
+{
+    if (!path)
+        path = "";
+    // Opening the file and wording its failures need memory too.
+    try {
+        return ReadStlPath(path, meshes, options, error);
+    } catch (const std::bad_alloc&) {
+        FormatFailure(error, "Not enough memory to read the STL file \"%s\".", path);
+    } catch (const std::exception& e) {
+        FormatFailure(error, "Unable to read the STL file \"%s\": %s.", path, e.what());
+    }
+    return false;
 }
 
 }  // namespace tlmio
