@@ -21,7 +21,7 @@ public:
     static constexpr double kDefaultCreaseAngleDegrees = 30.0;
 
     // Appends the file's meshes to `meshes` (one per solid; faces sharing exact corner positions
-    // are welded, vertex normals are split at edges sharper than the crease angle). Returns
+    // are welded, vertex normals are split at edges of the crease angle or sharper). Returns
     // nonzero on success; on failure `meshes` is left as it was.
     static int STLToMesh(CString path, ON_ClassArray<ON_Mesh>& meshes);
     static int STLToMesh(CString path, ON_ClassArray<ON_Mesh>& meshes, double creaseAngleDegrees);

@@ -9,7 +9,7 @@
 namespace tlmio {
 
 struct StlReadOptions {
-    double creaseAngleDegrees = 30.0;  // faces meeting at a sharper angle do not share vertex normals
+    double creaseAngleDegrees = 30.0;  // faces meeting at this angle or a sharper one do not share vertex normals
 };
 
 // Appends the meshes of the STL file at `path` to `meshes`. On failure returns false, leaves

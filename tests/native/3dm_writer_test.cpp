@@ -2,8 +2,6 @@
 // Whether OpenNURBS reads the files back correctly is the rhino3dm oracle's job (tests/oracle).
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -19,9 +17,14 @@
 #include <unistd.h>
 #endif
 
+#include "archive_walk.h"
 #include "test_support.h"
 #include "tlmio/3dm_writer.h"
 
+using archive_test::ArchiveWalk;
+using archive_test::U32At;
+using archive_test::U64At;
+using archive_test::WalkArchive;
 using test_support::ListFolder;
 using test_support::ReadFile;
 using test_support::ScratchDir;
@@ -67,142 +70,6 @@ ON_ClassArray<ON_Mesh> MeshList(std::initializer_list<ON_Mesh> meshes)
 bool Contains(const CString& text, const std::string& part)
 {
     return text.Find(part.c_str()) >= 0;
-}
-
-// --- A small reader of the chunk structure, independent of the writer's code ---------------
-
-uint32_t U32At(const std::string& bytes, uint64_t at)
-{
-    uint32_t value;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
-}
-
-uint64_t U64At(const std::string& bytes, uint64_t at)
-{
-    uint64_t value;
-    std::memcpy(&value, bytes.data() + at, 8);
-    return value;
-}
-
-uint32_t CrcOf(const std::string& bytes, uint64_t from, uint64_t to, uint32_t crc = 0)
-{
-    return uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + from), uInt(to - from)));
-}
-
-struct ArchiveWalk {
-    std::vector<std::string> problems;
-    std::vector<uint32_t> topLevel;                 // typecodes of the file's chunks, in order
-    std::vector<std::string> attributesPayloads;    // one per object
-    std::vector<std::string> layerPayloads;
-};
-
-class ChunkWalker {
-public:
-    ChunkWalker(const std::string& bytes, int valueSize, ArchiveWalk& walk)
-        : m_bytes(bytes), m_valueSize(valueSize), m_walk(walk) {}
-
-    // Reads the chunks that tile [from, to); returns false on a structural error.
-    bool Walk(uint64_t from, uint64_t to, int depth, uint32_t parent)
-    {
-        uint64_t at = from;
-        while (at < to) {
-            if (to - at < uint64_t(4 + m_valueSize))
-                return Problem("truncated chunk header", at);
-            const uint32_t code = U32At(m_bytes, at);
-            const uint64_t value = m_valueSize == 8 ? U64At(m_bytes, at + 4) : U32At(m_bytes, at + 4);
-            const uint64_t payload = at + 4 + m_valueSize;
-            if (depth == 0)
-                m_walk.topLevel.push_back(code);
-            if (code & 0x80000000u) {  // short: no payload
-                at = payload;
-                continue;
-            }
-            if (value > to - payload)
-                return Problem("chunk longer than its parent", at);
-            const uint64_t end = payload + value;
-            if (!CheckChunk(code, payload, end, depth, parent))
-                return false;
-            at = end;
-        }
-        return true;
-    }
-
-private:
-    static bool HoldsOnlyChunks(uint32_t code)
-    {
-        const bool table = (code & 0xF0000000u) == 0x10000000u;
-        return table || code == 0x20008050u || code == 0x20008070u || code == 0x00027FFAu;
-    }
-
-    bool CheckChunk(uint32_t code, uint64_t payload, uint64_t end, int depth, uint32_t parent)
-    {
-        const bool hasCrc = (code & 0x8000u) != 0;
-        if (hasCrc && end - payload < 4)
-            return Problem("chunk too short for its CRC", payload);
-        const uint64_t dataEnd = hasCrc ? end - 4 : end;
-        if (code == 0x02008072u)
-            m_walk.attributesPayloads.push_back(m_bytes.substr(payload, dataEnd - payload));
-        if (code == 0x0002FFFCu && parent == 0x00027FFAu && m_layerTable)
-            m_walk.layerPayloads.push_back(m_bytes.substr(payload, dataEnd - payload));
-        if (HoldsOnlyChunks(code)) {
-            const bool wasLayerTable = m_layerTable;
-            m_layerTable = m_layerTable || code == 0x10000011u;
-            const bool ok = Walk(payload, dataEnd, depth + 1, code);
-            m_layerTable = wasLayerTable;
-            if (!ok)
-                return false;
-            if (hasCrc && U32At(m_bytes, dataEnd) != 0)
-                return Problem("CRC of a chunk without direct bytes is not 0", payload);
-            return true;
-        }
-        if (hasCrc && DirectBytesCrc(payload, dataEnd) != U32At(m_bytes, dataEnd))
-            return Problem("CRC mismatch", payload);
-        return true;
-    }
-
-    // The CRC of a mixed payload skips the anonymous chunks nested in it. They are found by
-    // their typecode, a length that fits and their own CRC.
-    uint32_t DirectBytesCrc(uint64_t from, uint64_t to)
-    {
-        uint32_t crc = 0;
-        uint64_t segment = from;
-        for (uint64_t at = from; at + 4 + m_valueSize + 4 <= to;) {
-            const uint64_t length = m_valueSize == 8 ? U64At(m_bytes, at + 4) : U32At(m_bytes, at + 4);
-            const uint64_t payload = at + 4 + m_valueSize;
-            if (U32At(m_bytes, at) == 0x40008000u && length >= 4 && length <= to - payload &&
-                CrcOf(m_bytes, payload, payload + length - 4) == U32At(m_bytes, payload + length - 4)) {
-                crc = CrcOf(m_bytes, segment, at, crc);
-                at = segment = payload + length;
-            } else {
-                ++at;
-            }
-        }
-        return CrcOf(m_bytes, segment, to, crc);
-    }
-
-    bool Problem(const char* what, uint64_t offset)
-    {
-        m_walk.problems.push_back(std::string(what) + " at offset " + std::to_string(offset));
-        return false;
-    }
-
-    const std::string& m_bytes;
-    int m_valueSize;
-    ArchiveWalk& m_walk;
-    bool m_layerTable = false;
-};
-
-ArchiveWalk WalkArchive(const std::string& bytes, int version)
-{
-    ArchiveWalk walk;
-    const int valueSize = version >= 50 ? 8 : 4;
-    if (bytes.size() < 32) {
-        walk.problems.push_back("no start section");
-        return walk;
-    }
-    ChunkWalker(bytes, valueSize, walk).Walk(32, bytes.size(), 0, 0);
-    return walk;
 }
 
 std::string Hex(const std::string& bytes)
@@ -287,6 +154,47 @@ TEST(Write3dmFile, WritesWellFormedArchivesOfEveryVersion)
             EXPECT_NE(id, std::string(16, '\0'));
             EXPECT_EQ(static_cast<unsigned char>(id[7]) >> 4, 4) << Hex(id);  // random (version 4) id
             EXPECT_TRUE(ids.insert(id).second) << "id used twice: " << Hex(id);
+        }
+    }
+}
+
+// Exactly `vertexCount` vertices in a strip of triangles closed by one quad, so that the
+// highest index appears in every corner slot of some face.
+ON_Mesh Strip(int vertexCount)
+{
+    ON_Mesh mesh;
+    for (int i = 0; i < vertexCount; ++i)
+        mesh.SetVertex(i, ON_3fPoint(float(i / 2), float(i % 2), 0));
+    for (int i = 0; i + 2 < vertexCount; ++i)
+        mesh.SetTriangle(i, i, i + 1, i + 2);
+    const int last = vertexCount - 1;
+    mesh.SetQuad(mesh.FaceCount(), last - 3, last - 2, last - 1, last);
+    mesh.SetQuad(mesh.FaceCount(), last, last - 3, last - 2, last - 1);
+    return mesh;
+}
+
+TEST(Write3dmFile, StoresEveryFaceIndexWhole)
+{
+    // Readers take the index width from the record: each width on both sides of its limit.
+    ScratchDir dir;
+    const std::string path = dir.File("strip.3dm");
+    for (int vertexCount : {255, 256, 257, 65535, 65536, 65537}) {
+        const ON_Mesh mesh = Strip(vertexCount);
+        for (int version : {3, 50}) {
+            SCOPED_TRACE(testing::Message() << vertexCount << " vertices, version " << version);
+            CString error;
+            ASSERT_TRUE(tlmio::Write3dmFile(MeshList({mesh}), path.c_str(), 0, version, error)) << error.GetString();
+            const ArchiveWalk walk = WalkArchive(ReadFile(path), version);
+            EXPECT_EQ(walk.problems, std::vector<std::string>{});
+            ASSERT_EQ(walk.objectClassData.size(), 1u);
+            archive_test::MeshFaceList faces;
+            ASSERT_TRUE(archive_test::DecodeMeshFaces(walk.objectClassData[0], faces));
+            EXPECT_EQ(faces.vertexCount, vertexCount);
+            ASSERT_EQ(faces.faceCount, mesh.FaceCount());
+            for (int f = 0; f < mesh.FaceCount(); ++f)
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(faces.indices[4 * std::size_t(f) + k], mesh.m_F[f].vi[k])
+                        << "face " << f << " corner " << k << ", " << faces.indexWidth << "-byte indices";
         }
     }
 }

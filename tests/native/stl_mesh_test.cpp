@@ -213,6 +213,37 @@ TEST(StlNormals, CreaseAngleDecidesWhichFacesShareAVertex)
     }
 }
 
+TEST(StlNormals, FacesMeetingAtExactlyTheCreaseAngleAreSplit)
+{
+    // A hinge along the y axis whose face normals, (0, 0, 1) and (-0.6, 0, 0.8), have a dot
+    // product of exactly 0.8f: at a crease angle of acos(0.8) the faces meet at exactly that
+    // angle, which is not smooth. The angles whose cosines are the floats either side of 0.8f
+    // are the closest creases that split and join the hinge.
+    const float y1[3] = {0, 1, 0}, flat[3] = {-1, 0, 0}, tilted[3] = {0.8f, 0, 0.6f};
+    std::vector<Facet> hinge = {Tri(kO, y1, flat), Tri(kO, tilted, y1)};
+    StoreGeometricNormals(hinge);
+    const double exact = std::acos(0.8) / kDegree;
+    ASSERT_EQ(static_cast<float>(std::cos(exact * kDegree)), 0.8f);
+    const ON_Mesh split = ReadOne(hinge, exact);
+    ASSERT_EQ(split.FaceCount(), 2);
+    const ON_3fVector &a = split.m_FN[0], &b = split.m_FN[1];
+    ASSERT_EQ(a.x * b.x + a.y * b.y + a.z * b.z, 0.8f) << "the faces meet at exactly the crease angle";
+
+    const struct {
+        const char* what;
+        double crease;
+        int vertices;
+    } cases[] = {
+        {"exactly the crease angle", exact, 6},
+        {"a crease just below the angle", std::acos(std::nextafter(0.8f, 1.0f)) / kDegree, 6},
+        {"a crease just above the angle", std::acos(std::nextafter(0.8f, 0.0f)) / kDegree, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReadOne(hinge, c.crease).VertexCount(), c.vertices);
+    }
+}
+
 TEST(StlNormals, VertexNormalsAreWeightedByCornerAngles)
 {
     // Each cube corner lies on three sides, one or two triangles of each: weighting by corner

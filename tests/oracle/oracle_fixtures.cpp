@@ -138,9 +138,9 @@ int main(int argc, char** argv)
     // Index widths 1, 1 and 2; stored and compressed arrays; quads, triangles and normals.
     const std::vector<ON_Mesh> mixed = {Tetrahedron(), BoxWithNormals(20, 0, 0, 5), WavyGrid(20, 20, true, true),
                                         WavyGrid(30, 16, false, false)};
-    // Both sides of each face-index width boundary.
-    const std::vector<ON_Mesh> widths = {Strip(255, false), Strip(256, true), Strip(65535, false),
-                                         Strip(65536, true)};
+    // Each face-index width on both sides of its limit, by more than one vertex.
+    const std::vector<ON_Mesh> widths = {Strip(255, false),   Strip(256, true),   Strip(257, false),
+                                         Strip(65535, false), Strip(65536, true), Strip(65537, false)};
     bool ok = true;
     for (int version : {2, 3, 4, 50, 60, 70, 80}) {
         ok = WriteFixture(folder, "tetra", version, tetra) && ok;
