@@ -6,6 +6,7 @@
 #include <cassert>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "tlmio/3dm_archive_format.h"
 
@@ -21,8 +22,11 @@ class Deflater {
 public:
     explicit Deflater(int level)
     {
-        if (deflateInit(&m_stream, level) != Z_OK)
+        const int result = deflateInit(&m_stream, level);
+        if (result == Z_MEM_ERROR)
             throw std::bad_alloc();
+        if (result != Z_OK)
+            throw std::runtime_error("zlib cannot compress at level " + std::to_string(level));
     }
     ~Deflater() { deflateEnd(&m_stream); }
     Deflater(const Deflater&) = delete;

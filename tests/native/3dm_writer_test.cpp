@@ -288,6 +288,25 @@ TEST(Write3dmFile, KeepsTheExistingFileWhenTheArchiveWouldBeTooLarge)
     }
 }
 
+TEST(Write3dmFile, ReportsACompressionFailureAsItsResult)
+{
+    // zlib refuses the level: an exception inside the writer, a failure with a reason outside.
+    tlmio::detail::WriterTuning tuning;
+    tuning.zlibLevel = 42;
+    ScratchDir dir;
+    const std::string path = dir.File("kept.3dm");
+    test_support::WriteFile(path, "the previous model");
+    CString error;
+    bool written = true;
+    EXPECT_NO_THROW(written = tlmio::detail::Write3dmFileTuned(MeshList({ScatteredMesh(300, 10)}), path.c_str(), 0,
+                                                                3, tuning, error));
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(Contains(error, path)) << error.GetString();
+    EXPECT_TRUE(Contains(error, "zlib")) << error.GetString();
+    EXPECT_EQ(ReadFile(path), "the previous model");
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"kept.3dm"});
+}
+
 #ifndef _WIN32
 
 TEST(Write3dmFile, ReportsAFullDisk)
