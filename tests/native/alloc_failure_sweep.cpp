@@ -144,7 +144,24 @@ std::vector<StlFixture> StlFixtures()
     return {
         {"binary cube", BinaryStl(Cube())},
         {"ASCII, two solids", AsciiStl(tetrahedron, "tetrahedron") + AsciiStl(Cylinder(6), "cylinder")},
+        {"binary cylinder read on two threads", BinaryStl(Cylinder(256))},  // 1024 facets
     };
+}
+
+// A grid with normals whose arrays are large enough to be packed on two threads.
+ON_Mesh LargeGrid()
+{
+    const int side = 300;
+    ON_Mesh mesh;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            mesh.SetVertex(mesh.VertexCount(), ON_3fPoint(float(i), float(j), float((i * j) % 7)));
+            mesh.SetVertexNormal(mesh.VertexCount() - 1, ON_3fVector(0, 0, 1));
+        }
+    for (int j = 0; j + 1 < side; j += 2)
+        for (int i = 0; i + 1 < side; i += 2)
+            mesh.SetQuad(mesh.FaceCount(), j * side + i, j * side + i + 1, (j + 1) * side + i + 1, (j + 1) * side + i);
+    return mesh;
 }
 
 }  // namespace
@@ -177,18 +194,26 @@ TEST(AllocationFailure, ReadingLeavesTheMeshListAsItWas)
 TEST(AllocationFailure, WritingLeavesNoFileAndKeepsTheEarlierOne)
 {
     ScratchDir dir;
-    const std::vector<StlFixture> fixtures = StlFixtures();
-    for (std::size_t i = 0; i < fixtures.size(); ++i) {
-        const StlFixture& fixture = fixtures[i];
-        SCOPED_TRACE(fixture.name);
+    struct WriteCase {
+        std::string name;
+        ON_ClassArray<ON_Mesh> meshes;
+    };
+    std::vector<WriteCase> cases;
+    for (const StlFixture& fixture : StlFixtures()) {
         const std::string input = dir.File("input.stl");
         test_support::WriteFile(input, fixture.bytes);
-        ON_ClassArray<ON_Mesh> meshes;
-        ASSERT_EQ(TLMSTL::STLToMesh(input.c_str(), meshes), 1) << TLMSTL::GetError().GetString();
+        cases.push_back({std::string("the meshes of the ") + fixture.name, {}});
+        ASSERT_EQ(TLMSTL::STLToMesh(input.c_str(), cases.back().meshes), 1) << TLMSTL::GetError().GetString();
         std::remove(input.c_str());
+    }
+    cases.push_back({"a grid packed on two threads", {}});
+    cases.back().meshes.Append(LargeGrid());
 
-        // One target holds an earlier file, the other does not exist yet.
-        const bool earlierFile = i == 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const WriteCase& write = cases[i];
+        SCOPED_TRACE(write.name);
+        // Some targets hold an earlier file, the others do not exist yet.
+        const bool earlierFile = i % 2 == 0;
         const std::string path = dir.File("model.3dm");
         const std::string earlierBytes = "an earlier model";
         std::vector<std::string> before;
@@ -201,7 +226,7 @@ TEST(AllocationFailure, WritingLeavesNoFileAndKeepsTheEarlierOne)
             before = ListFolder(dir.path());
             pathArgument = path.c_str();
         };
-        c.run = [&] { return TLM3DM::MeshTo3DM(meshes, std::move(pathArgument), 0, 3); };
+        c.run = [&] { return TLM3DM::MeshTo3DM(write.meshes, std::move(pathArgument), 0, 3); };
         c.lastError = [] { return TLM3DM::GetError(); };
         c.expectUnchanged = [&] {
             EXPECT_EQ(ListFolder(dir.path()), before);
@@ -211,7 +236,7 @@ TEST(AllocationFailure, WritingLeavesNoFileAndKeepsTheEarlierOne)
         };
         c.path = path;
         const long count = Sweep(c);
-        std::printf("[ sweep    ] writing the meshes of the %s: %ld allocations, each failed alone and onwards\n",
-                    fixture.name, count);
+        std::printf("[ sweep    ] writing %s: %ld allocations, each failed alone and onwards\n", write.name.c_str(),
+                    count);
     }
 }
