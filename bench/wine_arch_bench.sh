@@ -21,15 +21,24 @@ work=$root/build/bench/arch-work
 mkdir -p "$work"
 "$root/build/native/bin/bench_make_fixtures" "$fixtures" ${sizes//,/ } >&2
 
+# One wineserver a prefix for the whole run, so no run pays for starting Wine's services.
+for arch in win64 win32; do
+  (. "$root/scripts/wine-env" "$root/build/$arch" >/dev/null; "$WINESERVER" -p; "$WINE" cmd /c exit 0 >/dev/null 2>&1)
+done
+trap 'for arch in win64 win32; do (. "$root/scripts/wine-env" "$root/build/$arch"; "$WINESERVER" -k); done 2>/dev/null' EXIT
+
 # convert ARCH STL: prints "READ WRITE" in seconds, as the converter reports them.
 convert() {
-  local arch=$1 stl=$2
-  (. "$root/scripts/wine-env" "$root/build/$arch" >/dev/null
-   "$WINE" "$root/build/$arch/bin/stl23dm.exe" "$stl" "$work/out-$arch.3dm" | tr -d '\r') |
-    sed -n 's/.*; read \([0-9.]*\) s, write \([0-9.]*\) s.*/\1 \2/p'
+  local arch=$1 stl=$2 report
+  report=$(. "$root/scripts/wine-env" "$root/build/$arch" >/dev/null
+           "$WINE" "$root/build/$arch/bin/stl23dm.exe" "$stl" "$work/out-$arch.3dm" 2>&1 | tr -d '\r')
+  sed -n 's/.*; read \([0-9.]*\) s, write \([0-9.]*\) s.*/\1 \2/p' <<<"$report" | grep . ||
+    echo "wine_arch_bench: $arch $(basename "$stl") failed: $report" >&2
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs runs."
+echo
 echo "| fixture | x86_64 read | i686 read | ratio | x86_64 write | i686 write | ratio |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
 for size in ${sizes//,/ }; do
