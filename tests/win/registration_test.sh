@@ -104,15 +104,27 @@ for ((i = 0; i < ${#others_values[@]}; i += 3)); do
   if [ -n "$name" ]; then "$WINE" reg add "$key" /v "$name" /d "$data" /f >/dev/null 2>&1
   else "$WINE" reg add "$key" /ve /d "$data" /f >/dev/null 2>&1; fi
 done
-export_kept() { for i in "${!kept_keys[@]}"; do "$WINE" reg export "${kept_keys[i]}" "$(wpath "$build/kept-$i-$1.reg")" /y >/dev/null 2>&1; done; }
+export_kept() {
+  for i in "${!kept_keys[@]}"; do
+    rm -f "$build/kept-$i-$1.reg"
+    "$WINE" reg export "${kept_keys[i]}" "$(wpath "$build/kept-$i-$1.reg")" /y >/dev/null 2>&1 ||
+      echo "note: reg export of ${kept_keys[i]} ($1) failed"
+  done
+}
 export_kept before
 check "regsvr32 exits 0" regsvr "$bin\\Pelorin.dll"
 check "registered over the other program's data" test "$(value "$help_key" CPelorin.hlp)" = 'REG_SZ C:\WINDOWS\Help' \
   -a "$(default_value 'HKCR\CPelorin.SEAddin.1\CLSID')" = "REG_SZ $clsid"
 check "regsvr32 /u exits 0" regsvr /u "$bin\\Pelorin.dll"
 export_kept after
+# Byte for byte; a difference is printed, in UTF-8.
+same_export() {
+  cmp -s "$1" "$2" && return 0
+  diff <(iconv -f UTF-16 -t UTF-8 "$1") <(iconv -f UTF-16 -t UTF-8 "$2") | head -20
+  return 1
+}
 for i in "${!kept_keys[@]}"; do
-  check "${kept_keys[i]} as it was, byte for byte" cmp -s "$build/kept-$i-before.reg" "$build/kept-$i-after.reg"
+  check "${kept_keys[i]} as it was, byte for byte" same_export "$build/kept-$i-before.reg" "$build/kept-$i-after.reg"
 done
 check "class key gone" bash -c "! '$WINE' reg query '$class_key' >/dev/null 2>&1"
 # The other program goes again.
