@@ -5,10 +5,10 @@
 #include "afx/ModuleState.h"
 #include "export/ExportCommand.h"
 #include "product/HelpCommand.h"
+#include "product/HelpViewer.h"
 
 namespace {
 
-constexpr char kCommandHelpFile[] = "CPelorin.hlp";
 constexpr long kAnyCommand = -1;
 
 using CommandHandler = void (*)(ComPtr<IDispatch>);
@@ -16,6 +16,10 @@ using CommandHandler = void (*)(ComPtr<IDispatch>);
 // Indexed by command identifier, as placed in the host's environments.
 constexpr CommandHandler kRoutingTable[] = {OnExportCommand, OnHelpCommand, OnAboutCommand};
 constexpr unsigned long kCommandCount = sizeof(kRoutingTable) / sizeof(kRoutingTable[0]);
+
+// Each command's own page of the compiled help file, by command identifier.
+constexpr const char* kCommandHelpPages[] = {"export.html", "help.html", "about.html"};
+static_assert(sizeof(kCommandHelpPages) / sizeof(kCommandHelpPages[0]) == kCommandCount, "one help page per command");
 
 }  // namespace
 
@@ -55,14 +59,19 @@ HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommand(long commandId)
     });
 }
 
-HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandHelp(__int3264 frameWindow, long helpCommandId, long commandId)
+// The host's help command is a WinHelp command, which the HTML Help viewer has no use for: the
+// command identifier alone chooses the page.
+HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandHelp(__int3264 frameWindow, long, long commandId)
 {
     ModuleStateGuard state;
-    HWND window = reinterpret_cast<HWND>(frameWindow);
-    BOOL shown = commandId == kAnyCommand
-                     ? WinHelpA(window, kCommandHelpFile, HELP_FINDER, 0)
-                     : WinHelpA(window, kCommandHelpFile, static_cast<UINT>(helpCommandId), static_cast<ULONG_PTR>(commandId));
-    return shown ? S_OK : S_FALSE;
+    HWND owner = reinterpret_cast<HWND>(frameWindow);
+    unsigned long index = static_cast<unsigned long>(commandId);
+    if (commandId != kAnyCommand && index >= kCommandCount)
+        return S_FALSE;
+    return GuardHostCall(IID_ISEAddInEvents, [&] {
+        const char* page = commandId == kAnyCommand ? nullptr : kCommandHelpPages[index];
+        return ShowHelpPage(owner, page) ? S_OK : S_FALSE;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandUpdateUI(long, long*, BSTR*, long*)

@@ -15,6 +15,7 @@
 #include "com/RegKey.h"
 #include "module/ClassTable.h"
 #include "module/Registrar.h"
+#include "module/ScriptValues.h"
 #include "product/HelpCommand.h"
 #include "res/resource.h"
 
@@ -43,9 +44,11 @@ constexpr CATID kEnvironmentCategories[] = {
 };
 constexpr ULONG kEnvironmentCount = sizeof(kEnvironmentCategories) / sizeof(kEnvironmentCategories[0]);
 
+// Empty when the identifier has no text form: "CLSID\\" alone would name the key of all classes.
 CString ClassKeyPath(REFCLSID clsid)
 {
-    return "CLSID\\" + GuidRegistryForm(clsid);
+    CString id = GuidRegistryForm(clsid);
+    return id.IsEmpty() ? CString() : "CLSID\\" + id;
 }
 
 void SetString(HKEY key, const char* name, const char* value)
@@ -126,9 +129,7 @@ private:
     HRESULT m_hr;
 };
 
-}  // namespace
-
-HRESULT RunRegistrationScript(BOOL registering)
+HRESULT RunScriptThroughRegistrar(BOOL registering)
 {
     ComPtr<IRegistrar> registrar;
     HRESULT hr = CoCreateInstance(kClsidRegistrar, nullptr, CLSCTX_INPROC_SERVER, kIidRegistrar,
@@ -150,6 +151,18 @@ HRESULT RunRegistrationScript(BOOL registering)
                        : registrar->ResourceUnregister(path.c_str(), kRegistryScriptId, L"REGISTRY");
 }
 
+}  // namespace
+
+HRESULT RunRegistrationScript(BOOL registering)
+{
+    HRESULT hr = RunScriptThroughRegistrar(registering);
+    // The registrar leaves the values of NoRemove keys behind when it removes the script, also
+    // when it rolls back a registration that failed half-way.
+    if (!registering || FAILED(hr))
+        RemoveScriptValuesFromKeptKeys();
+    return hr;
+}
+
 HRESULT RegisterAddInKeys(CLSID clsid, DWORD autoConnect, LCID locale, const char* displayName, const char* summary,
                           const char* helpText, ULONG requiredCount, const CATID* required, ULONG environmentCount,
                           const CATID* environments, ULONG formatCount, const CLSID* formats)
@@ -164,8 +177,9 @@ HRESULT RegisterAddInKeys(CLSID clsid, DWORD autoConnect, LCID locale, const cha
     if (requiredCount > 0)
         hr = categories->RegisterClassReqCategories(clsid, requiredCount, const_cast<CATID*>(required));
 
+    CString classKeyPath = ClassKeyPath(clsid);
     RegKey classKey;
-    if (!classKey.Open(HKEY_CLASSES_ROOT, ClassKeyPath(clsid), KEY_CREATE_SUB_KEY | KEY_SET_VALUE))
+    if (classKeyPath.IsEmpty() || !classKey.Open(HKEY_CLASSES_ROOT, classKeyPath, KEY_CREATE_SUB_KEY | KEY_SET_VALUE))
         return hr;
     CString localeName = LocaleValueName(locale);
     SetString(classKey.Get(), localeName, displayName);
@@ -184,17 +198,22 @@ HRESULT RegisterAddInKeys(CLSID clsid, DWORD autoConnect, LCID locale, const cha
 HRESULT UnregisterAddInKeys(CLSID clsid, ULONG requiredCount, const CATID* required, ULONG environmentCount,
                             const CATID* environments)
 {
-    // RegDeleteKeyA removes only keys without subkeys: leaves first, the class key last.
+    // RegDeleteKeyA removes only keys without subkeys: leaves first, the class key last. A
+    // category without a text form is skipped, as its path would name its parent instead.
     CString classKey = ClassKeyPath(clsid);
+    if (classKey.IsEmpty())
+        return S_OK;
     auto remove = [](const CString& path) { RegDeleteKeyA(HKEY_CLASSES_ROOT, path); };
-    for (ULONG i = 0; i < requiredCount; ++i)
-        remove(classKey + "\\Required Categories\\" + GuidRegistryForm(required[i]));
-    remove(classKey + "\\Implemented Categories\\" + GuidRegistryForm(kCatidSolidEdgeAddIn));
-    for (ULONG i = 0; i < environmentCount; ++i) {
-        CString name = GuidRegistryForm(environments[i]);
+    auto removeCategory = [&](const char* parent, REFGUID category) {
+        CString name = GuidRegistryForm(category);
         if (!name.IsEmpty())
-            remove(classKey + "\\Environment Categories\\" + name);
-    }
+            remove(classKey + parent + name);
+    };
+    for (ULONG i = 0; i < requiredCount; ++i)
+        removeCategory("\\Required Categories\\", required[i]);
+    removeCategory("\\Implemented Categories\\", kCatidSolidEdgeAddIn);
+    for (ULONG i = 0; i < environmentCount; ++i)
+        removeCategory("\\Environment Categories\\", environments[i]);
     remove(classKey + "\\Required Categories");
     remove(classKey + "\\Implemented Categories");
     remove(classKey + "\\Environment Categories");

@@ -4,8 +4,6 @@
 #include <shellapi.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <vector>
 
 #include "afx/ModulePath.h"
 #include "afx/ModuleState.h"
@@ -24,12 +22,7 @@ CString GetHelpFilePath()
 {
     // The module this code is linked into, whatever its file is called.
     CString modulePath = AfxModuleFilePath(AfxGetStaticModuleState()->m_hCurrentInstanceHandle);
-    std::vector<char> drive(static_cast<std::size_t>(modulePath.GetLength()) + 1);
-    std::vector<char> folder(static_cast<std::size_t>(modulePath.GetLength()) + 1);
-    _splitpath(modulePath, drive.data(), folder.data(), nullptr, nullptr);
-    CString path;
-    path.Format("%s%s%s", drive.data(), folder.data(), kHelpFileName);
-    return path;
+    return AfxFolderOfPath(modulePath) + kHelpFileName;
 }
 
 void OnHelpCommand(ComPtr<IDispatch> application)

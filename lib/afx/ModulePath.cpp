@@ -31,3 +31,13 @@ std::wstring AfxModuleFilePathW(HMODULE module)
 {
     return ReadModulePath<wchar_t>(module, GetModuleFileNameW);
 }
+
+CString AfxFolderOfPath(const char* path)
+{
+    const char* end = path;
+    for (const char* c = path; *c; c = CharNextA(c)) {
+        if (*c == '\\' || *c == '/' || *c == ':')
+            end = c + 1;
+    }
+    return CString(path, static_cast<int>(end - path));
+}

@@ -14,6 +14,14 @@ std::wstring PelorinDllPath()
     return path.substr(0, path.find_last_of(L'\\') + 1) + L"Pelorin.dll";
 }
 
+std::string BinFolder()
+{
+    char buffer[MAX_PATH] = "";
+    DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    std::string path(buffer, length);
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
 void AddInTest::SetUp()
 {
     ASSERT_TRUE(library.Loaded()) << "LoadLibrary failed with " << library.LoadError();

@@ -22,6 +22,8 @@ constexpr char kAssemblyEnvironment[] = "{26618396-09D6-11D1-BA07-080036230602}"
 
 // "Z:\...\bin\Pelorin.dll": beside the test program, as the build puts it.
 std::wstring PelorinDllPath();
+// "Z:\...\bin\": the same folder, in the ANSI code page, with its trailing backslash.
+std::string BinFolder();
 
 class AddInTest : public ::testing::Test {
 protected:

@@ -1,16 +1,20 @@
 // The host's command events through the sink Pelorin.dll advised: routing to Export, Help and
-// About, help on a command through WinHelp, and the update query. ShellExecuteA and WinHelpA
-// are intercepted in the DLL's import table, so no other program ever starts.
+// About, help on a command in the HTML Help viewer, and the update query. ShellExecuteA is
+// intercepted in the DLL's import table and HtmlHelpA where the DLL asks GetProcAddress for it,
+// so no other program and no viewer ever starts.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <htmlhelp.h>
 #include <shellapi.h>
 
 #include <memory>
 #include <string>
 
 #include "tests/win/addin_fixture.h"
+#include "tests/win/html_help_recorder.h"
 #include "tests/win/import_hook.h"
+#include "tests/win/temp_folder.h"
 #include "tests/win/scripted_user.h"
 
 using wintest::Interaction;
@@ -24,32 +28,12 @@ struct ShellCall {
 };
 ShellCall g_shell;
 
-struct HelpCall {
-    int count = 0;
-    HWND window = nullptr;
-    std::string file;
-    UINT command = 0;
-    ULONG_PTR data = 0;
-};
-HelpCall g_help;
-BOOL g_helpAnswer = TRUE;
-
 HINSTANCE WINAPI RecordShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT)
 {
     ++g_shell.count;
     g_shell.verb = verb ? verb : "(null)";
     g_shell.file = file ? file : "(null)";
     return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));  // above 32: opened
-}
-
-BOOL WINAPI RecordWinHelp(HWND window, LPCSTR file, UINT command, ULONG_PTR data)
-{
-    ++g_help.count;
-    g_help.window = window;
-    g_help.file = file ? file : "(null)";
-    g_help.command = command;
-    g_help.data = data;
-    return g_helpAnswer;
 }
 
 bool EndsWith(const std::string& text, const std::string& tail)
@@ -64,20 +48,17 @@ protected:
         AddInTest::SetUp();
         shell = std::make_unique<wintest::ImportInterception>(library.Module(), "shell32", "ShellExecuteA",
                                                               reinterpret_cast<void*>(&RecordShellExecute));
-        help = std::make_unique<wintest::ImportInterception>(library.Module(), "user32", "WinHelpA",
-                                                             reinterpret_cast<void*>(&RecordWinHelp));
+        viewer = std::make_unique<wintest::HtmlHelpRecorder>(library.Module());
         ASSERT_TRUE(shell->Active());
-        ASSERT_TRUE(help->Active());
+        ASSERT_TRUE(viewer->Active());
         ASSERT_EQ(Connect(), S_OK);
         host.Journal().Clear();
         g_shell = ShellCall();
-        g_help = HelpCall();
-        g_helpAnswer = TRUE;
     }
 
     // Destroyed before the fixture's DLL is freed.
     std::unique_ptr<wintest::ImportInterception> shell;
-    std::unique_ptr<wintest::ImportInterception> help;
+    std::unique_ptr<wintest::HtmlHelpRecorder> viewer;
 };
 
 }  // namespace
@@ -132,33 +113,56 @@ TEST_F(RoutingTest, OnCommandRunsTheCommandOfItsIdAndNothingElse)
     }
 }
 
-TEST_F(RoutingTest, HelpOnACommandGoesToWinHelpWithTheCommandHelpFile)
+TEST_F(RoutingTest, HelpOnACommandOpensItsPageOfTheCompiledHelpFile)
 {
+    const std::string helpFile = wintest::BinFolder() + "Pelorin.chm";
+    const std::string compiledHelp = wintest::ReadFileBytes(helpFile);
+    ASSERT_FALSE(compiledHelp.empty()) << helpFile;
+    char system[MAX_PATH] = "";
+    GetSystemDirectoryA(system, MAX_PATH);
     // Wider than 32 bits: the handle must cross as a whole pointer.
     const HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x123456789ALL));
     const struct {
-        LONG helpCommand;
+        LONG helpCommand;  // the host's WinHelp command: no bearing on the page
         LONG commandId;
-        BOOL answer;
+        bool viewerOpens;
         UINT expectedCommand;
-        ULONG_PTR expectedData;
+        const char* expectedPage;  // null: the contents, no page
         HRESULT expected;
     } cases[] = {
-        {1, 5, TRUE, 1, 5, S_OK},
-        {1, -1, TRUE, HELP_FINDER, 0, S_OK},
-        {HELP_CONTEXT, 7, FALSE, HELP_CONTEXT, 7, S_FALSE},
+        {HELP_CONTEXT, 0, true, HH_DISPLAY_TOPIC, "export.html", S_OK},
+        {HELP_CONTEXT, 1, true, HH_DISPLAY_TOPIC, "help.html", S_OK},
+        {HELP_FINDER, 2, true, HH_DISPLAY_TOPIC, "about.html", S_OK},
+        {1, -1, true, HH_DISPLAY_TOC, nullptr, S_OK},
+        {HELP_CONTEXT, 0, false, HH_DISPLAY_TOPIC, "export.html", S_FALSE},  // the viewer opened no window
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.helpCommand << ", " << c.commandId);
-        g_help = HelpCall();
-        g_helpAnswer = c.answer;
+        viewer->Clear();
+        viewer->Answer(c.viewerOpens ? GetDesktopWindow() : nullptr);
+        wintest::ScriptedUser user;
         EXPECT_EQ(host.FireCommandHelp(reinterpret_cast<__int3264>(window), c.helpCommand, c.commandId), c.expected);
-        EXPECT_EQ(g_help.count, 1);
-        EXPECT_EQ(g_help.window, window);
-        EXPECT_EQ(g_help.file, "CPelorin.hlp");
-        EXPECT_EQ(g_help.command, c.expectedCommand);
-        EXPECT_EQ(g_help.data, c.expectedData);
+        EXPECT_TRUE(user.Seen().empty()) << user.Report();
+        ASSERT_EQ(viewer->Calls().size(), 1u);
+        const wintest::HtmlHelpCall& call = viewer->Calls()[0];
+        EXPECT_EQ(lstrcmpiA(call.library.c_str(), (std::string(system) + "\\hhctrl.ocx").c_str()), 0) << call.library;
+        EXPECT_EQ(call.owner, window);
+        EXPECT_EQ(call.file, helpFile);
+        EXPECT_EQ(call.command, c.expectedCommand);
+        if (c.expectedPage) {
+            EXPECT_EQ(call.page, c.expectedPage);
+            EXPECT_NE(compiledHelp.find(std::string("/") + c.expectedPage), std::string::npos) << "not in the help file";
+        } else {
+            EXPECT_EQ(call.data, 0u);
+        }
     }
+    for (LONG id : {3L, -2L, 2147483647L}) {
+        SCOPED_TRACE(id);
+        viewer->Clear();
+        EXPECT_EQ(host.FireCommandHelp(reinterpret_cast<__int3264>(window), HELP_CONTEXT, id), S_FALSE);
+        EXPECT_TRUE(viewer->Calls().empty());
+    }
+    EXPECT_EQ(g_shell.count, 0);
     EXPECT_TRUE(host.Journal().Entries().empty()) << host.Journal().Describe();
 }
 

@@ -22,6 +22,15 @@ key_exists() { "$WINE" reg query "$1" >/dev/null 2>&1; }
 subkeys() { query "$1" | grep '^HKEY_' | sed 's|^.*\\||' | sort; }
 
 unregister_all() { regsvr /u "$1\\Pelorin.dll"; }
+wpath() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+# One REG_SZ value of a key ("@": the default value) as `reg export` writes it: UTF-16, so
+# letters beyond ASCII survive whatever the console's code page. Backslashes come unescaped.
+exported_value() {
+  "$WINE" reg export "$1" "$(wpath "$build/value.reg")" /y >/dev/null 2>&1 || return 0
+  local name='"'$2'"'; [ "$2" = @ ] && name=@
+  iconv -f UTF-16 -t UTF-8 "$build/value.reg" | tr -d '\r' | awk -v n="$name=" 'index($0, n) == 1 { print substr($0, length(n) + 1); exit }' \
+    | sed 's/^"//; s/"$//; s/\\\\/\\/g'
+}
 
 # A clean start: nothing of an earlier run left.
 unregister_all "$bin"
@@ -75,17 +84,77 @@ check "regsvr32 /u exits 0" regsvr /u "$bin\\Pelorin.dll"
 "$WINE" reg export 'HKCR\CLSID' "$("$WINE" winepath -w "$build/hkcr-after.reg" | tr -d '\r')" /y >/dev/null 2>&1
 check "nothing changed" cmp -s "$build/hkcr-before.reg" "$build/hkcr-after.reg"
 
-echo "== a module path with an apostrophe"
-odd_unix="$build/O'Brien add-ins"
-rm -rf "$odd_unix" && mkdir -p "$odd_unix"
-cp "$bin_unix"/Pelorin.dll "$bin_unix"/TLMIO.dll "$bin_unix"/TLMGUI.dll "$bin_unix"/Pelorin.chm "$odd_unix"/
-odd=$("$WINE" winepath -w "$odd_unix" | tr -d '\r')
-check "regsvr32 exits 0" regsvr "$odd\\Pelorin.dll"
-check "InprocServer32 spelled as the file system does" test "$(default_value "$class_key\\InprocServer32")" = "REG_SZ $odd\\Pelorin.dll"
-check "help beside that module" test "$(value "$class_key\\Help" 409)" = "REG_SZ $odd\\Pelorin.chm"
-check "regsvr32 /u exits 0" regsvr /u "$odd\\Pelorin.dll"
+echo "== another program's data in every key that registration touches"
+# Registered once first: the type library stays registered, so it is there before and after.
+regsvr "$bin\\Pelorin.dll"; regsvr /u "$bin\\Pelorin.dll"
+help_key='HKLM\SOFTWARE\Microsoft\Windows\Help'
+category_key='HKCR\Component Categories\{26B1D2D1-2B03-11D2-B589-080036E8B802}'
+kept_keys=('HKCR\CPelorin.SEAddin.1' 'HKCR\CPelorin.SEAddin' "$help_key" "HKCR\\TypeLib\\$libid" "$category_key" 'HKCR\CLSID')
+others_values=(  # key, value name ("" for the default value), data
+  'HKCR\CPelorin.SEAddin.1' EditFlags other      'HKCR\CPelorin.SEAddin.1\Insertable' '' other
+  'HKCR\CPelorin.SEAddin.1\CLSID' Other other    'HKCR\CPelorin.SEAddin' FriendlyTypeName other
+  'HKCR\CPelorin.SEAddin\shell\open' '' other    'HKCR\CPelorin.SEAddin\CurVer' Other other
+  "$help_key" Other.hlp 'C:\Other'               "$help_key\\Other" Other.cnt 'C:\Other'
+  "HKCR\\TypeLib\\$libid" Other other            "HKCR\\TypeLib\\$libid\\2.0" '' 'Other library'
+  "$category_key" 409 'Solid Edge AddIn'         "$category_key\\Other" '' other
+  'HKCR\CLSID' Other other
+)
+for ((i = 0; i < ${#others_values[@]}; i += 3)); do
+  key=${others_values[i]} name=${others_values[i + 1]} data=${others_values[i + 2]}
+  if [ -n "$name" ]; then "$WINE" reg add "$key" /v "$name" /d "$data" /f >/dev/null 2>&1
+  else "$WINE" reg add "$key" /ve /d "$data" /f >/dev/null 2>&1; fi
+done
+export_kept() {
+  for i in "${!kept_keys[@]}"; do
+    rm -f "$build/kept-$i-$1.reg"
+    "$WINE" reg export "${kept_keys[i]}" "$(wpath "$build/kept-$i-$1.reg")" /y >/dev/null 2>&1 ||
+      echo "note: reg export of ${kept_keys[i]} ($1) failed"
+  done
+}
+export_kept before
+check "regsvr32 exits 0" regsvr "$bin\\Pelorin.dll"
+check "registered over the other program's data" test "$(value "$help_key" CPelorin.hlp)" = 'REG_SZ C:\WINDOWS\Help' \
+  -a "$(default_value 'HKCR\CPelorin.SEAddin.1\CLSID')" = "REG_SZ $clsid"
+check "regsvr32 /u exits 0" regsvr /u "$bin\\Pelorin.dll"
+export_kept after
+# Byte for byte; a difference is printed, in UTF-8.
+same_export() {
+  cmp -s "$1" "$2" && return 0
+  diff <(iconv -f UTF-16 -t UTF-8 "$1") <(iconv -f UTF-16 -t UTF-8 "$2") | head -20
+  return 1
+}
+for i in "${!kept_keys[@]}"; do
+  check "${kept_keys[i]} as it was, byte for byte" same_export "$build/kept-$i-before.reg" "$build/kept-$i-after.reg"
+done
 check "class key gone" bash -c "! '$WINE' reg query '$class_key' >/dev/null 2>&1"
-rm -rf "$odd_unix"
+# The other program goes again.
+for key in 'HKCR\CPelorin.SEAddin.1' 'HKCR\CPelorin.SEAddin' "$help_key\\Other" "HKCR\\TypeLib\\$libid\\2.0" \
+           "$category_key"; do
+  "$WINE" reg delete "$key" /f >/dev/null 2>&1
+done
+for key_and_name in "$help_key|Other.hlp" "HKCR\\TypeLib\\$libid|Other" 'HKCR\CLSID|Other'; do
+  "$WINE" reg delete "${key_and_name%|*}" /v "${key_and_name#*|}" /f >/dev/null 2>&1
+done
 
+echo "== module folders as users have them"
+# Folder (below the build folder) and file name of the module; the help file lies beside it.
+placements=("O'Brien add-ins" Pelorin.dll  "Program Files/Konstruktion Müller/Pelorin" Pelorin.dll
+            "Renamed copy" "Pelorin Export.dll")
+for ((i = 0; i < ${#placements[@]}; i += 2)); do
+  folder_unix="$build/${placements[i]}" dll=${placements[i + 1]}
+  echo "-- $folder_unix/$dll"
+  rm -rf "$build/${placements[i]%%/*}" && mkdir -p "$folder_unix"
+  cp "$bin_unix"/TLMIO.dll "$bin_unix"/TLMGUI.dll "$bin_unix"/Pelorin.chm "$folder_unix"/
+  cp "$bin_unix"/Pelorin.dll "$folder_unix/$dll"
+  folder="Z:${folder_unix//\//\\}"
+  check "regsvr32 exits 0" regsvr "$folder\\$dll"
+  check "InprocServer32 spelled as the file system does" test "$(exported_value "$class_key\\InprocServer32" @)" = "$folder\\$dll"
+  check "help beside that module" test "$(exported_value "$class_key\\Help" 409)" = "$folder\\Pelorin.chm"
+  check "regsvr32 /u exits 0" regsvr /u "$folder\\$dll"
+  check "class key gone" bash -c "! '$WINE' reg query '$class_key' >/dev/null 2>&1"
+  rm -rf "$build/${placements[i]%%/*}"
+done
+
+rm -f "$build"/kept-*.reg "$build/value.reg"
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

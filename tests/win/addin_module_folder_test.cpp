@@ -1,0 +1,176 @@
+// Pelorin.dll installed where users install it: in a folder whose path has blanks and a letter
+// beyond ASCII, and as a copy under another file name. Help and help on a command find the help
+// file beside the module it runs from, and a missing help file shows nothing. ShellExecuteA and
+// HtmlHelpA are recorded, so no other program and no viewer starts.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <htmlhelp.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/win/addin_fixture.h"
+#include "tests/win/html_help_recorder.h"
+#include "tests/win/import_hook.h"
+#include "tests/win/scripted_user.h"
+#include "tests/win/temp_folder.h"
+
+namespace {
+
+std::wstring Wide(const std::string& ansi)
+{
+    int length = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &wide[0], length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+std::string Ansi(const std::wstring& wide)
+{
+    int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &ansi[0], length, nullptr, nullptr);
+    ansi.resize(ansi.size() - 1);
+    return ansi;
+}
+
+// Pelorin.dll, renamed to `dllName`, and the libraries it needs (with or without the help file),
+// copied into `folder` below a fresh temporary folder; all of it goes at the end of scope.
+class PlacedAddIn {
+public:
+    PlacedAddIn(const std::wstring& folder, const std::wstring& dllName, bool withHelpFile)
+    {
+        std::wstring source = wintest::PelorinDllPath();
+        source.resize(source.find_last_of(L'\\') + 1);
+        m_folder = Wide(m_root.Path());
+        for (std::size_t start = 0; start <= folder.size();) {
+            std::size_t end = folder.find(L'\\', start);
+            if (end == std::wstring::npos)
+                end = folder.size();
+            m_folder += L"\\" + folder.substr(start, end - start);
+            CreateDirectoryW(m_folder.c_str(), nullptr);
+            m_folders.push_back(m_folder);
+            start = end + 1;
+        }
+        std::vector<std::pair<std::wstring, std::wstring>> copies = {
+            {L"Pelorin.dll", dllName}, {L"TLMIO.dll", L"TLMIO.dll"}, {L"TLMGUI.dll", L"TLMGUI.dll"}};
+        if (withHelpFile)
+            copies.emplace_back(L"Pelorin.chm", L"Pelorin.chm");
+        for (const auto& copy : copies) {
+            std::wstring target = m_folder + L"\\" + copy.second;
+            if (CopyFileW((source + copy.first).c_str(), target.c_str(), FALSE))
+                m_files.push_back(target);
+            else
+                ADD_FAILURE() << "cannot copy " << Ansi(copy.first) << ": error " << GetLastError();
+        }
+    }
+    PlacedAddIn(const PlacedAddIn&) = delete;
+    PlacedAddIn& operator=(const PlacedAddIn&) = delete;
+    ~PlacedAddIn()
+    {
+        for (const std::wstring& file : m_files)
+            DeleteFileW(file.c_str());
+        for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder)
+            RemoveDirectoryW(folder->c_str());
+    }
+
+    std::wstring DllPath() const { return m_files.empty() ? std::wstring() : m_files.front(); }
+    std::wstring Folder() const { return m_folder; }
+
+private:
+    wintest::TempFolder m_root;
+    std::wstring m_folder;
+    std::vector<std::wstring> m_folders;
+    std::vector<std::wstring> m_files;
+};
+
+std::vector<std::string> g_shellFiles;
+
+HINSTANCE WINAPI RecordShellExecute(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, INT)
+{
+    g_shellFiles.push_back(file ? file : "(null)");
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));  // above 32: opened
+}
+
+// What the Help command (when asked) and help on the Export command did, run by the simulated
+// host on the add-in loaded from `dllPath`.
+struct HelpRun {
+    std::vector<std::string> shellFiles;
+    HRESULT commandHelp = E_FAIL;
+    std::vector<wintest::HtmlHelpCall> viewerCalls;
+    std::vector<wintest::SeenDialog> dialogs;
+};
+
+HelpRun RunHelp(const std::wstring& dllPath, bool helpCommand)
+{
+    HelpRun run;
+    // In this order, so that they go in reverse: the add-in object, the host, the DLL.
+    sehost::AddInLibrary library(dllPath);
+    sehost::SimHost host;
+    ComPtr<ISolidEdgeAddIn> addIn;
+    EXPECT_TRUE(library.Loaded()) << "LoadLibrary failed with " << library.LoadError();
+    if (!library.Loaded() || library.CreateAddIn(wintest::kClsidPelorinAddIn, addIn) != S_OK ||
+        addIn->OnConnection(host.Application(), 0, host.AddIn()) != S_OK) {
+        ADD_FAILURE() << "the add-in did not connect";
+        return run;
+    }
+    {
+        g_shellFiles.clear();
+        wintest::ImportInterception shell(library.Module(), "shell32", "ShellExecuteA",
+                                          reinterpret_cast<void*>(&RecordShellExecute));
+        wintest::HtmlHelpRecorder viewer(library.Module());
+        EXPECT_TRUE(shell.Active() && viewer.Active());
+        wintest::ScriptedUser user;
+        if (helpCommand) {
+            EXPECT_EQ(host.FireCommand(1), S_OK);
+        }
+        run.commandHelp = host.FireCommandHelp(0, HELP_CONTEXT, 0);
+        run.shellFiles = g_shellFiles;
+        run.viewerCalls = viewer.Calls();
+        run.dialogs = user.Seen();
+    }
+    EXPECT_EQ(addIn->OnDisconnection(0), S_OK);
+    return run;
+}
+
+}  // namespace
+
+TEST(ModuleFolder, HelpFindsTheHelpFileBesideTheModuleWhereverItIsAndWhateverItIsCalled)
+{
+    const struct {
+        const wchar_t* folder;
+        const wchar_t* dllName;
+    } cases[] = {
+        {L"Program Files\\Konstruktion M\u00fcller\\Pelorin", L"Pelorin.dll"},
+        {L"Renamed copy", L"Pelorin Export.dll"},
+    };
+    for (const auto& c : cases) {
+        PlacedAddIn placed(c.folder, c.dllName, true);
+        const std::string folder = Ansi(placed.Folder());
+        SCOPED_TRACE(folder);
+        // The folder's name must survive the ANSI code page, or the case would prove nothing.
+        ASSERT_EQ(Wide(folder), placed.Folder());
+        const std::string helpFile = folder + "\\Pelorin.chm";
+
+        HelpRun run = RunHelp(placed.DllPath(), true);
+        EXPECT_EQ(run.shellFiles, std::vector<std::string>{helpFile});  // whole, without quotes
+        EXPECT_EQ(run.commandHelp, S_OK);
+        ASSERT_EQ(run.viewerCalls.size(), 1u);
+        EXPECT_EQ(run.viewerCalls[0].file, helpFile);
+        EXPECT_EQ(run.viewerCalls[0].command, UINT(HH_DISPLAY_TOPIC));
+        EXPECT_EQ(run.viewerCalls[0].page, "export.html");
+        EXPECT_TRUE(run.dialogs.empty());
+    }
+}
+
+TEST(ModuleFolder, WithoutTheHelpFileHelpOnACommandShowsNothing)
+{
+    PlacedAddIn placed(L"No help here", L"Pelorin.dll", false);
+    HelpRun run = RunHelp(placed.DllPath(), false);
+    EXPECT_EQ(run.commandHelp, S_FALSE);
+    EXPECT_TRUE(run.viewerCalls.empty());
+    EXPECT_TRUE(run.dialogs.empty());
+}

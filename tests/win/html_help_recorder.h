@@ -1,0 +1,50 @@
+// Records the HTML Help calls of a module that loads the viewer at run time, as the add-in does
+// (hhctrl.ocx, then GetProcAddress "HtmlHelpA"): its GetProcAddress import is redirected so that
+// it hands out a recorder for "HtmlHelpA" and the real function for every other name. No viewer
+// ever opens.
+//
+//   wintest::HtmlHelpRecorder viewer(addinModule);
+//   ASSERT_TRUE(viewer.Active());
+//   ... run the code under test ...
+//   ASSERT_EQ(viewer.Calls().size(), 1u);
+//   EXPECT_EQ(viewer.Calls()[0].page, "export.html");
+//
+// Only one recorder may exist at a time.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/win/import_hook.h"
+
+namespace wintest {
+
+struct HtmlHelpCall {
+    std::string library;  // the full path of the module GetProcAddress was asked
+    HWND owner = nullptr;
+    std::string file;
+    UINT command = 0;
+    DWORD_PTR data = 0;
+    std::string page;     // HH_DISPLAY_TOPIC with data: the text it points to
+};
+
+class HtmlHelpRecorder {
+public:
+    explicit HtmlHelpRecorder(HMODULE module);
+    HtmlHelpRecorder(const HtmlHelpRecorder&) = delete;
+    HtmlHelpRecorder& operator=(const HtmlHelpRecorder&) = delete;
+    ~HtmlHelpRecorder();
+
+    bool Active() const noexcept { return m_interception.Active(); }
+    const std::vector<HtmlHelpCall>& Calls() const;
+    void Clear();
+    // What the recorded HtmlHelpA returns: the viewer's window (default), or null for "not shown".
+    void Answer(HWND viewer);
+
+private:
+    ImportInterception m_interception;
+};
+
+}  // namespace wintest
