@@ -3,27 +3,34 @@
 #include <oleauto.h>
 
 #include "com/Bstr.h"
+#include "com/ComPtr.h"
+
+namespace {
+
+constexpr char kErrorSource[] = "Pelorin for Solid Edge";
+
+}  // namespace
 
 HRESULT ReportComError(const ComError& error, REFIID iid)
 {
     try {
-        ICreateErrorInfo* create = nullptr;
-        if (SUCCEEDED(CreateErrorInfo(&create))) {
-            CString text;
-            text.Format("Pelorin for Solid Edge: %s failed with %s", error.Operation().GetString(),
-                        DescribeHResult(error.Result()).GetString());
-            Bstr description(text);
-            Bstr source("Pelorin for Solid Edge");
-            create->SetGUID(iid);
-            create->SetDescription(description.Get());
-            create->SetSource(source.Get());
-            IErrorInfo* info = nullptr;
-            if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-                SetErrorInfo(0, info);
-                info->Release();
-            }
-            create->Release();
-        }
+        ComPtr<ICreateErrorInfo> create;
+        if (FAILED(CreateErrorInfo(create.ReleaseAndGetAddressOf())))
+            return error.Result();
+        CString text;
+        text.Format("%s: %s failed with %s", kErrorSource, error.Operation().GetString(),
+                    DescribeHResult(error.Result()).GetString());
+        CString hostReason = ErrorInfoDescription(error);
+        if (!hostReason.IsEmpty())
+            text.AppendFormat(": %s", hostReason.GetString());
+        Bstr description(text);
+        Bstr source(kErrorSource);
+        create->SetGUID(iid);
+        create->SetDescription(description.Get());
+        create->SetSource(source.Get());
+        ComPtr<IErrorInfo> info;
+        if (SUCCEEDED(create.As(IID_IErrorInfo, info)))
+            SetErrorInfo(0, info.Get());
     } catch (...) {
         // The HRESULT still reaches the host without its description.
     }

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "afx/WinApp.h"
-#include "com/Bstr.h"
 #include "product/ProductIdentity.h"
 
 void ShowUserMessage(const char* text)
@@ -17,11 +16,8 @@ CString DescribeCommandFailure(const char* command, const ComError& error)
     CString text;
     text.Format("The %s command could not finish: %s failed with %s.", command, error.Operation().GetString(),
                 DescribeHResult(error.Result()).GetString());
-    if (error.Info()) {
-        BSTR description = nullptr;
-        if (SUCCEEDED(error.Info()->GetDescription(&description)) && description && SysStringLen(description) > 0)
-            text.AppendFormat("\n\n%s", BstrToAnsi(description).GetString());
-        SysFreeString(description);
-    }
+    CString hostReason = ErrorInfoDescription(error);
+    if (!hostReason.IsEmpty())
+        text.AppendFormat("\n\n%s", hostReason.GetString());
     return text;
 }

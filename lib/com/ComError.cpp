@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "com/Bstr.h"
+
 HRESULT ThrowIfFailedWithInfo(HRESULT hr, const char* operation, IUnknown* object, REFIID iid)
 {
     if (SUCCEEDED(hr))
@@ -12,6 +14,20 @@ HRESULT ThrowIfFailedWithInfo(HRESULT hr, const char* operation, IUnknown* objec
         support->InterfaceSupportsErrorInfo(iid) == S_OK)
         GetErrorInfo(0, info.ReleaseAndGetAddressOf());
     throw ComError(hr, operation, std::move(info));
+}
+
+CString ErrorInfoDescription(const ComError& error)
+{
+    if (!error.Info())
+        return CString();
+    Bstr description;
+    if (FAILED(error.Info()->GetDescription(description.ReleaseAndGetAddressOf())))
+        return CString();
+    try {
+        return BstrToAnsi(description.Get());
+    } catch (const ComError&) {
+        return CString();
+    }
 }
 
 CString DescribeHResult(HRESULT hr)

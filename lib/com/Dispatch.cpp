@@ -6,6 +6,19 @@
 
 namespace {
 
+// The callee's reason for DISP_E_EXCEPTION as error information, so the user's message can give it.
+ComPtr<IErrorInfo> ExceptionErrorInfo(BSTR source, BSTR description)
+{
+    ComPtr<ICreateErrorInfo> create;
+    ComPtr<IErrorInfo> info;
+    if (FAILED(CreateErrorInfo(create.ReleaseAndGetAddressOf())))
+        return info;
+    create->SetSource(source);
+    create->SetDescription(description);
+    create.As(IID_IErrorInfo, info);
+    return info;
+}
+
 HRESULT Invoke(IDispatch* object, DISPID dispid, WORD flags, DISPPARAMS& params, Variant& result, const char* operation)
 {
     if (!object)
@@ -15,9 +28,16 @@ HRESULT Invoke(IDispatch* object, DISPID dispid, WORD flags, DISPPARAMS& params,
     UINT argumentError = 0;
     HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.Get(), &exception,
                                 &argumentError);
-    SysFreeString(exception.bstrSource);
-    SysFreeString(exception.bstrDescription);
-    SysFreeString(exception.bstrHelpFile);
+    if (hr == DISP_E_EXCEPTION && exception.pfnDeferredFillIn)
+        exception.pfnDeferredFillIn(&exception);
+    Bstr source = Bstr::Attach(exception.bstrSource);
+    Bstr description = Bstr::Attach(exception.bstrDescription);
+    Bstr helpFile = Bstr::Attach(exception.bstrHelpFile);
+    if (hr == DISP_E_EXCEPTION) {
+        // The code that stands for the failure is the callee's scode; a bare wCode has no HRESULT.
+        HRESULT code = FAILED(exception.scode) ? exception.scode : DISP_E_EXCEPTION;
+        throw ComError(code, operation, ExceptionErrorInfo(source.Get(), description.Get()));
+    }
     return ThrowIfFailed(hr, operation);
 }
 

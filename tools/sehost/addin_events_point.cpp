@@ -95,6 +95,14 @@ HRESULT STDMETHODCALLTYPE AddInEventsPoint::Unadvise(DWORD cookie)
     return result;
 }
 
+void AddInEventsPoint::ReleaseSinks()
+{
+    // Out of the table before the releases, as in Unadvise.
+    std::map<DWORD, ComPtr<ISEAddInEvents>> sinks;
+    sinks.swap(m_sinks);
+    sinks.clear();
+}
+
 HRESULT STDMETHODCALLTYPE AddInEventsPoint::EnumConnections(IEnumConnections** connections)
 {
     if (connections)

@@ -25,6 +25,8 @@ public:
 
     // The advised sinks by cookie, in the order they were advised.
     const std::map<DWORD, ComPtr<ISEAddInEvents>>& Sinks() const noexcept { return m_sinks; }
+    // Lets go of every sink still advised, as a host does when it shuts the add-in's events down.
+    void ReleaseSinks();
 
     // IUnknown: the container's identity and count.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;

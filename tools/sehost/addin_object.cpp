@@ -47,6 +47,8 @@ HRESULT STDMETHODCALLTYPE AddInObject::QueryInterface(REFIID iid, void** object)
         *object = static_cast<ISEAddIn*>(this);
     else if (IsEqualIID(iid, IID_IConnectionPointContainer))
         *object = static_cast<IConnectionPointContainer*>(this);
+    else if (IsEqualIID(iid, IID_ISupportErrorInfo))
+        *object = static_cast<ISupportErrorInfo*>(this);
     else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -136,8 +138,14 @@ HRESULT STDMETHODCALLTYPE AddInObject::AddCommandBarButton(BSTR environment, BST
     if (!created)
         return call.Return(E_OUTOFMEMORY);
     *button = created;
+    m_buttons.push_back(ComPtr<CommandBarButton>(created));
     m_state->commandBars.emplace(Text(environment), Text(barName));
     return call.Return(S_OK);
+}
+
+HRESULT STDMETHODCALLTYPE AddInObject::InterfaceSupportsErrorInfo(REFIID iid)
+{
+    return IsEqualIID(iid, IID_ISEAddIn) ? S_OK : S_FALSE;
 }
 
 HRESULT STDMETHODCALLTYPE AddInObject::EnumConnectionPoints(IEnumConnectionPoints** points)

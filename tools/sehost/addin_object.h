@@ -7,10 +7,12 @@
 #include <ocidl.h>
 
 #include <memory>
+#include <vector>
 
 #include "com/ComPtr.h"
 #include "framewrk.h"
 #include "tools/sehost/addin_event_source.h"
+#include "tools/sehost/command_bar_button.h"
 #include "tools/sehost/host_state.h"
 
 namespace sehost {
@@ -22,7 +24,7 @@ constexpr long kSlotAddCommandBarButton = 19;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class AddInObject final : public ISEAddIn, public IConnectionPointContainer {
+class AddInObject final : public ISEAddIn, public IConnectionPointContainer, public ISupportErrorInfo {
 public:
     // Starts with one reference, owned by the creator.
     explicit AddInObject(std::shared_ptr<HostState> state);
@@ -32,6 +34,8 @@ public:
     // The true count, for tests that check what the code under test keeps.
     ULONG References() const noexcept { return static_cast<ULONG>(m_references); }
     AddInEventSource& EventSource() const noexcept { return *m_eventSource.Get(); }
+    // Every button handed out; the host keeps one reference to each.
+    const std::vector<ComPtr<CommandBarButton>>& Buttons() const noexcept { return m_buttons; }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -64,12 +68,16 @@ public:
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
 
+    // ISupportErrorInfo: for ISEAddIn, whose failures leave error information (SetHostErrorInfo).
+    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
+
 private:
     ~AddInObject() = default;
 
     volatile LONG m_references = 1;
     std::shared_ptr<HostState> m_state;
     ComPtr<AddInEventSource> m_eventSource;
+    std::vector<ComPtr<CommandBarButton>> m_buttons;
 };
 #pragma GCC diagnostic pop
 

@@ -64,7 +64,7 @@ HRESULT STDMETHODCALLTYPE DispatchObject::GetIDsOfNames(REFIID, LPOLESTR*, UINT,
 }
 
 HRESULT STDMETHODCALLTYPE DispatchObject::Invoke(DISPID dispid, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
-                                                 VARIANT* result, EXCEPINFO*, UINT* argumentError)
+                                                 VARIANT* result, EXCEPINFO* exception, UINT* argumentError)
 {
     JournalEntry entry;
     entry.object = m_objectName;
@@ -79,18 +79,21 @@ HRESULT STDMETHODCALLTYPE DispatchObject::Invoke(DISPID dispid, REFIID iid, LCID
             entry.arguments.push_back(VariantText(params->rgvarg[i]));
         }
     }
-    HRESULT hr = Dispatch(dispid, iid, flags, params, result, argumentError, entry);
+    HRESULT hr = Dispatch(dispid, iid, flags, params, result, exception, argumentError, entry);
     entry.result = hr;
     m_state->journal.Record(std::move(entry));
     return hr;
 }
 
 HRESULT DispatchObject::Dispatch(DISPID dispid, REFIID iid, WORD flags, const DISPPARAMS* params, VARIANT* result,
-                                 UINT* argumentError, JournalEntry& entry)
+                                 EXCEPINFO* exception, UINT* argumentError, JournalEntry& entry)
 {
     HRESULT failure = S_OK;
-    if (InjectedFailure(entry, failure))
+    if (InjectedFailure(entry, failure)) {
+        if (failure == DISP_E_EXCEPTION)
+            FillHostException(m_state->config, entry.object, exception);
         return failure;
+    }
     if (!IsEqualIID(iid, IID_NULL))
         return DISP_E_UNKNOWNINTERFACE;
     const Member* member = FindMember(dispid);
@@ -145,7 +148,7 @@ const Member* DispatchObject::FindMember(DISPID dispid) const noexcept
 
 bool DispatchObject::InjectedFailure(const JournalEntry& entry, HRESULT& failure) const
 {
-    return FindInjectedFailure(m_state->config, entry.object, entry.operation, entry.dispid, failure);
+    return FindInjectedFailure(*m_state, entry.object, entry.operation, entry.dispid, failure);
 }
 
 }  // namespace sehost

@@ -59,7 +59,7 @@ protected:
 
 private:
     HRESULT Dispatch(DISPID dispid, REFIID iid, WORD flags, const DISPPARAMS* params, VARIANT* result,
-                     UINT* argumentError, JournalEntry& entry);
+                     EXCEPINFO* exception, UINT* argumentError, JournalEntry& entry);
     const Member* FindMember(DISPID dispid) const noexcept;
     bool InjectedFailure(const JournalEntry& entry, HRESULT& failure) const;
 

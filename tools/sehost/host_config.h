@@ -19,6 +19,17 @@ enum class ActiveDocumentAnswer {
 
 enum class StlFormat { Binary, Ascii };
 
+// What a failing automation call reports in its EXCEPINFO (and a failing AddIn-object call in
+// its error information) when it fails with DISP_E_EXCEPTION.
+constexpr char kHostExceptionDescription[] = "The host could not complete the request.";
+
+// One injected failure: the HRESULT, and which of the matching calls fails.
+struct HostFailure {
+    HostFailure(HRESULT failure = E_FAIL, unsigned nth = 0) : result(failure), occurrence(nth) {}
+    HRESULT result;
+    unsigned occurrence;  // 1: the first matching call since the journal was cleared, 2: the second ...; 0: every one
+};
+
 // What the document's save method leaves at the path when its result is a success code.
 enum class SaveWrites {
     Model,    // the document's model as STL (the host's normal work)
@@ -49,8 +60,11 @@ struct HostConfig {
     // operation as the journal does ("Version", "SaveAs", "SetAddInInfo", "Advise"), qualified by
     // the object ("Application.Version", "AddIn.FindConnectionPoint"), or by dispatch identifier
     // or function-table slot ("Application#58", "Document#36", "AddIn#17"; this form also reaches
-    // identifiers the object does not know). Advise refused: failures["Advise"] = CONNECT_E_CANNOTCONNECT.
-    std::map<std::string, HRESULT> failures;
+    // identifiers the object does not know). Advise refused: failures["Advise"] = CONNECT_E_CANNOTCONNECT;
+    // only the third button: failures["AddCommandBarButton"] = {E_FAIL, 3}. DISP_E_EXCEPTION comes
+    // with kHostExceptionDescription and exceptionCode.
+    std::map<std::string, HostFailure> failures;
+    HRESULT exceptionCode = E_FAIL;  // the EXCEPINFO's scode
 };
 
 }  // namespace sehost

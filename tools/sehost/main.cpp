@@ -1,5 +1,7 @@
 // The simulated host as a program:
-//   sehost --session OUT.3dm [MODEL]            the scripted session with the registered add-in
+//   sehost --session OUT.3dm [MODEL] [--fail CALL=HRESULT]...
+//                                                the scripted session with the registered add-in,
+//                                                the named host calls failing
 //   sehost --write-model NAME PATH.stl [--ascii] a bundled sample model as the STL a save writes
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "com/Bstr.h"
 #include "com/ComError.h"
 #include "tools/sehost/session.h"
+#include "tools/sehost/session_arguments.h"
 #include "tools/sehost/stl_file.h"
 
 #include <ole2.h>
@@ -16,7 +19,12 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: sehost --session OUT.3dm [MODEL]\n       sehost --write-model NAME PATH.stl [--ascii]\nmodels:");
+    std::fprintf(stderr,
+                 "usage: sehost --session OUT.3dm [MODEL] [--fail CALL=HRESULT]...\n"
+                 "       sehost --write-model NAME PATH.stl [--ascii]\n"
+                 "CALL: a host operation (SaveAs), Object.Operation (Document.SaveAs) or Object#dispid (Document#36),\n"
+                 "      optionally @N for its N-th call only; HRESULT: hexadecimal or E_FAIL, RPC_E_DISCONNECTED,\n"
+                 "      DISP_E_EXCEPTION, E_OUTOFMEMORY, ...\nmodels:");
     for (const std::string& name : sehost::SampleModelNames())
         std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");
@@ -49,11 +57,13 @@ int main(int argc, char** argv)
             return Usage();
         return WriteModel(argv[2], argv[3], argc == 5 ? sehost::StlFormat::Ascii : sehost::StlFormat::Binary);
     }
-    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--session") == 0) {
+    if (argc >= 2 && std::strcmp(argv[1], "--session") == 0) {
         sehost::SessionOptions options;
-        options.exportPath = argv[2];
-        if (argc == 4)
-            options.model = argv[3];
+        std::string error;
+        if (!sehost::ParseSessionArguments(argc - 2, argv + 2, options, error)) {
+            std::fprintf(stderr, "sehost: %s\n", error.c_str());
+            return Usage();
+        }
         // A host's user-interface thread: OLE, which the common dialogs need too.
         if (FAILED(OleInitialize(nullptr)))
             return 1;

@@ -23,7 +23,8 @@ void RecordedCall::Argument(VARTYPE type, std::string text)
 HRESULT RecordedCall::InjectedFailure() const
 {
     HRESULT failure = S_OK;
-    FindInjectedFailure(m_state.config, m_entry.object, m_entry.operation, m_entry.dispid, failure);
+    if (FindInjectedFailure(m_state, m_entry.object, m_entry.operation, m_entry.dispid, failure))
+        SetHostErrorInfo(failure, m_entry.object, GUID_NULL);
     return failure;
 }
 

@@ -23,7 +23,8 @@ public:
 
     void Argument(VARTYPE type, std::string text);
     void Note(std::string note) { m_entry.note = std::move(note); }
-    // The failure configured for this call, or S_OK.
+    // The failure configured for this call, or S_OK; a failure also sets the thread's error
+    // information as the host's objects do (SetHostErrorInfo).
     HRESULT InjectedFailure() const;
     // Journals the call with this result and returns it.
     HRESULT Return(HRESULT result);

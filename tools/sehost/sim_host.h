@@ -65,6 +65,12 @@ public:
     // The sinks advised on the add-in events now, and the true reference count of the first of
     // them (0 without one): the connection point's reference included.
     std::size_t AdvisedSinkCount() const noexcept;
+    // The host lets go of the sinks still advised (one whose Unadvise failed), as at shut-down.
+    void ReleaseAdvisedSinks() const { m_addIn->EventSource().Point().ReleaseSinks(); }
+    // The true count of the add-in event source, 1 when only the AddIn object holds it.
+    ULONG EventSourceRefCount() const noexcept { return m_addIn->EventSource().References(); }
+    // Every command bar button handed out; the host keeps one reference to each.
+    const std::vector<ComPtr<CommandBarButton>>& Buttons() const noexcept { return m_addIn->Buttons(); }
     ULONG SinkRefCount() const;
 
     // A new environment of that category; the caller owns the one reference.
