@@ -22,6 +22,19 @@ std::string BinFolder()
     return path.substr(0, path.find_last_of('\\') + 1);
 }
 
+AddInRegistration::AddInRegistration()
+{
+    sehost::AddInLibrary dll(PelorinDllPath());
+    m_result = dll.Loaded() ? dll.RegisterServer() : HRESULT_FROM_WIN32(dll.LoadError());
+}
+
+AddInRegistration::~AddInRegistration()
+{
+    sehost::AddInLibrary dll(PelorinDllPath());
+    if (dll.Loaded())
+        dll.UnregisterServer();
+}
+
 void AddInTest::SetUp()
 {
     ASSERT_TRUE(library.Loaded()) << "LoadLibrary failed with " << library.LoadError();

@@ -25,6 +25,20 @@ std::wstring PelorinDllPath();
 // "Z:\...\bin\": the same folder, in the ANSI code page, with its trailing backslash.
 std::string BinFolder();
 
+// The add-in registered in the prefix, by its own DllRegisterServer, for the lifetime of this
+// object; unregistered at the end. The DLL is loaded only for those two calls.
+class AddInRegistration {
+public:
+    AddInRegistration();
+    AddInRegistration(const AddInRegistration&) = delete;
+    AddInRegistration& operator=(const AddInRegistration&) = delete;
+    ~AddInRegistration();
+    HRESULT Result() const noexcept { return m_result; }
+
+private:
+    HRESULT m_result = E_UNEXPECTED;
+};
+
 class AddInTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -27,29 +27,6 @@ HINSTANCE WINAPI RecordShellExecute(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT)
     return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
 }
 
-// The add-in registered in the prefix for one test, by its own DllRegisterServer; unregistered
-// at the end. The DLL is loaded only for those two calls.
-class Registration {
-public:
-    Registration()
-    {
-        sehost::AddInLibrary dll(wintest::PelorinDllPath());
-        m_result = dll.Loaded() ? dll.RegisterServer() : HRESULT_FROM_WIN32(dll.LoadError());
-    }
-    Registration(const Registration&) = delete;
-    Registration& operator=(const Registration&) = delete;
-    ~Registration()
-    {
-        sehost::AddInLibrary dll(wintest::PelorinDllPath());
-        if (dll.Loaded())
-            dll.UnregisterServer();
-    }
-    HRESULT Result() const noexcept { return m_result; }
-
-private:
-    HRESULT m_result = E_UNEXPECTED;
-};
-
 HRESULT ConnectEnvironment(ISolidEdgeAddIn* addIn, const char* categoryId, IDispatch* environment)
 {
     Bstr id(categoryId);
@@ -60,7 +37,7 @@ HRESULT ConnectEnvironment(ISolidEdgeAddIn* addIn, const char* categoryId, IDisp
 
 TEST(AddInSession, ThroughTheComRuntimeFromCreationToUnload)
 {
-    Registration registration;
+    wintest::AddInRegistration registration;
     ASSERT_EQ(registration.Result(), S_OK);
     ASSERT_EQ(GetModuleHandleW(L"Pelorin.dll"), nullptr);
 
