@@ -97,12 +97,13 @@ HRESULT STDMETHODCALLTYPE SEAddin::OnConnection(IDispatch* application, long, IS
 {
     ModuleStateGuard state;
     return GuardHostCall(IID_ISolidEdgeAddIn, [&]() -> HRESULT {
+        // Connected again without a disconnection: the earlier sink must leave the host's
+        // connection point first, or it would hold a module lock there for ever.
+        DropCommands();
         Commands* commands = new (std::nothrow) Commands();
         if (!commands)
             return E_OUTOFMEMORY;
         commands->AddRef();
-        if (m_commands)
-            m_commands->Release();
         m_commands = commands;
 
         m_commands->SetApplication(application);
@@ -127,12 +128,17 @@ HRESULT STDMETHODCALLTYPE SEAddin::OnConnectToEnvironment(BSTR environmentCatId,
 HRESULT STDMETHODCALLTYPE SEAddin::OnDisconnection(long)
 {
     ModuleStateGuard state;
-    if (m_commands) {
-        m_commands->DisconnectAddInEvents();
-        m_commands->Release();
-        m_commands = nullptr;
-    }
+    DropCommands();
     return S_OK;
+}
+
+void SEAddin::DropCommands() noexcept
+{
+    if (!m_commands)
+        return;
+    m_commands->DisconnectAddInEvents();
+    m_commands->Release();
+    m_commands = nullptr;
 }
 
 HRESULT STDMETHODCALLTYPE SEAddin::InterfaceSupportsErrorInfo(REFIID iid)

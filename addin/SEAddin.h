@@ -34,6 +34,9 @@ public:
     Commands* CommandObject() const { return m_commands; }
 
 private:
+    // Unadvises the sink (failures ignored) and releases the command object, if there is one.
+    void DropCommands() noexcept;
+
     IUnknown* m_outer;
     ULONG m_refs = 0;
     Commands* m_commands = nullptr;

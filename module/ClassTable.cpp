@@ -47,7 +47,7 @@ void TerminateClassTable()
     }
 }
 
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
+HRESULT GetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
 {
     if (!object)
         return E_POINTER;
@@ -72,7 +72,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
     return hr;
 }
 
-STDAPI DllCanUnloadNow()
+HRESULT CanUnloadNow()
 {
     ModuleStateGuard state;
     if (module::LockCount() != 0)

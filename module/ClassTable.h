@@ -22,3 +22,7 @@ ClassEntry* ClassTable();
 void InitializeClassTable();
 // Releases the cached class objects and the table's lock.
 void TerminateClassTable();
+
+// What DllGetClassObject and DllCanUnloadNow answer (module/Exports.cpp holds the exports).
+HRESULT GetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object);
+HRESULT CanUnloadNow();

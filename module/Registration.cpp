@@ -224,7 +224,7 @@ HRESULT UnregisterAddInKeys(CLSID clsid, ULONG requiredCount, const CATID* requi
     return S_OK;
 }
 
-STDAPI DllRegisterServer()
+HRESULT RegisterServer()
 {
     ModuleStateGuard state;
     ComInitialization com;
@@ -247,7 +247,7 @@ STDAPI DllRegisterServer()
     return SUCCEEDED(result) ? S_OK : result;
 }
 
-STDAPI DllUnregisterServer()
+HRESULT UnregisterServer()
 {
     ModuleStateGuard state;
     ComInitialization com;

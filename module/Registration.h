@@ -14,3 +14,7 @@ HRESULT RegisterAddInKeys(CLSID clsid, DWORD autoConnect, LCID locale, const cha
                           const CATID* environments, ULONG formatCount, const CLSID* formats);
 HRESULT UnregisterAddInKeys(CLSID clsid, ULONG requiredCount, const CATID* required, ULONG environmentCount,
                             const CATID* environments);
+
+// What DllRegisterServer and DllUnregisterServer do (module/Exports.cpp holds the exports).
+HRESULT RegisterServer();
+HRESULT UnregisterServer();

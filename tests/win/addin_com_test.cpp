@@ -6,6 +6,7 @@
 #include <ocidl.h>
 
 #include "tests/win/addin_fixture.h"
+#include "tests/win/import_hook.h"
 
 using wintest::AddInTest;
 using wintest::kClsidPelorinAddIn;
@@ -46,6 +47,32 @@ public:
 };
 
 void* const kGarbage = reinterpret_cast<void*>(static_cast<INT_PTR>(0x5EED));
+
+// The C runtime's malloc as the DLL sees it: the next allocation fails, as when memory runs out
+// for a moment (failing every one would starve the exception machinery itself).
+using Malloc = void*(__cdecl*)(size_t);
+Malloc g_realMalloc = nullptr;
+bool g_failNextAllocation = false;
+
+void* __cdecl FailingMalloc(size_t size)
+{
+    if (g_failNextAllocation) {
+        g_failNextAllocation = false;
+        return nullptr;
+    }
+    return g_realMalloc(size);
+}
+
+// Runs one export with its first allocation failing.
+template <class Export>
+HRESULT WithoutMemory(Export&& call)
+{
+    g_failNextAllocation = true;
+    HRESULT hr = call();
+    EXPECT_FALSE(g_failNextAllocation) << "the export allocated nothing";
+    g_failNextAllocation = false;
+    return hr;
+}
 
 }  // namespace
 
@@ -159,4 +186,18 @@ TEST_F(AddInTest, AddInObjectIdentityAndErrorInfoSupport)
     EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_ISEAddIn), S_OK);
     EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_ISolidEdgeAddIn), S_FALSE);
     EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_ISEAddInEvents), S_FALSE);
+}
+
+TEST_F(ClassObjectTest, EveryExportAnswersAnAllocationFailureWithOutOfMemory)
+{
+    g_realMalloc = reinterpret_cast<Malloc>(wintest::ImportedAddress(library.Module(), "msvcrt.dll", "malloc"));
+    wintest::ImportInterception malloc(library.Module(), "msvcrt.dll", "malloc", reinterpret_cast<void*>(&FailingMalloc));
+    ASSERT_TRUE(malloc.Active());
+    EXPECT_EQ(WithoutMemory([&] { return library.RegisterServer(); }), E_OUTOFMEMORY);
+    EXPECT_EQ(WithoutMemory([&] { return library.UnregisterServer(); }), E_OUTOFMEMORY);
+    void* factory = kGarbage;
+    EXPECT_EQ(WithoutMemory([&] { return library.GetClassObject(kClsidPelorinAddIn, IID_IClassFactory, &factory); }),
+              E_OUTOFMEMORY);
+    EXPECT_EQ(factory, nullptr);
+    EXPECT_EQ(library.CanUnloadNow(), S_OK);
 }

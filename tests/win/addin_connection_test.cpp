@@ -81,6 +81,23 @@ TEST_F(AddInTest, TheNextConnectionReleasesTheKeptHostObjects)
     EXPECT_EQ(nextAddIn->OnDisconnection(-1), S_OK);
 }
 
+TEST_F(AddInTest, ASecondConnectionUnadvisesTheFirstSinkSoTheDllCanStillUnload)
+{
+    ASSERT_EQ(Connect(), S_OK);
+    host.Journal().Clear();
+    ASSERT_EQ(Connect(), S_OK);
+    EXPECT_EQ(host.Journal().Operations(), (Operations{"FindConnectionPoint", "Unadvise", "GetAddInEventSource",
+                                                       "FindConnectionPoint", "Advise", "SetConnectedFlag"}))
+        << host.Journal().Describe();
+    EXPECT_EQ(host.AdvisedSinkCount(), 1u);
+    EXPECT_EQ(host.SinkRefCount(), 2u);
+
+    EXPECT_EQ(addIn->OnDisconnection(0), S_OK);
+    EXPECT_EQ(host.AdvisedSinkCount(), 0u);
+    addIn.Reset();
+    EXPECT_EQ(library.CanUnloadNow(), S_OK);
+}
+
 TEST_F(AddInTest, DisconnectionWithoutConnectionOrTwiceChangesNothing)
 {
     EXPECT_EQ(addIn->OnDisconnection(0), S_OK);
