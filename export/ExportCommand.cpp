@@ -15,6 +15,14 @@ constexpr DWORD kDialogFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 constexpr int kWriterOptions = 0;
 constexpr int kArchiveVersion = 3;
 
+CString SaveDialogFailure(DWORD dialogError)
+{
+    CString text;
+    text.Format("The save dialog could not be shown (common dialog error 0x%04lX); nothing was exported.",
+                static_cast<unsigned long>(dialogError));
+    return text;
+}
+
 }  // namespace
 
 int ExportActiveDocument(ComPtr<IDispatch> application)
@@ -28,8 +36,12 @@ int ExportActiveDocument(ComPtr<IDispatch> application)
     }
 
     CFileDialog dialog(FALSE, kDefaultExtension, nullptr, kDialogFlags, kFilter);
-    if (dialog.DoModal() != IDOK)
+    if (dialog.DoModal() != IDOK) {
+        // The dialog says Cancel also when it could not be shown; only the library's error tells.
+        if (DWORD dialogError = CommDlgExtendedError())
+            ShowUserMessage(SaveDialogFailure(dialogError));
         return 0;
+    }
 
     if (!TLM3DM::MeshTo3DM(meshes, dialog.GetPathName(), kWriterOptions, kArchiveVersion)) {
         ShowUserMessage(TLM3DM::GetError());

@@ -3,8 +3,10 @@
 #include <windows.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "com/ComError.h"
 #include "com/Dispatch.h"
@@ -18,6 +20,8 @@ constexpr char kDraftText[] = "A draft document does not contain mesh data";
 constexpr char kOtherKindText[] = "This kind of document does not contain mesh data";
 constexpr char kSaveNotDoneText[] = "Unable to extract mesh data from document";
 constexpr char kNoMeshText[] = "Unable to extract mesh data from model";
+constexpr char kNoTempFolderText[] =
+    "There is no temporary folder for the model's STL file: set the environment variable \"temp\" to a folder";
 
 constexpr int kDraftDocumentType = 2;
 
@@ -63,8 +67,10 @@ CString TempStlPath()
     if (folder.IsEmpty()) {
         char systemTemp[MAX_PATH + 1] = "";
         DWORD length = GetTempPathA(sizeof(systemTemp), systemTemp);
+        if (length == 0 || length > MAX_PATH)
+            return CString();  // never the drive's root in place of a folder
         // GetTempPathA ends the folder with a backslash; the format below adds its own.
-        if (length > 0 && length <= MAX_PATH && systemTemp[length - 1] == '\\')
+        if (systemTemp[length - 1] == '\\')
             systemTemp[length - 1] = 0;
         folder = systemTemp;
     }
@@ -76,7 +82,14 @@ CString TempStlPath()
 int ExtractMeshes(ComPtr<IDispatch> application, ON_ClassArray<ON_Mesh>& meshes)
 {
     CString stlPath = TempStlPath();
-    _unlink(stlPath);  // a stale file from an earlier run must never be read in place of the new one
+    if (stlPath.IsEmpty())
+        return Fail(kNoTempFolderText);
+    // A stale file from an earlier run must never be read in place of the new one.
+    if (_unlink(stlPath) != 0 && errno != ENOENT) {
+        CString text;
+        text.Format("The old temporary file \"%s\" cannot be deleted: %s", stlPath.GetString(), std::strerror(errno));
+        return Fail(text);
+    }
 
     if (!application)
         throw ComError(E_POINTER, "reaching the host application");

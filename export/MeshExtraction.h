@@ -15,5 +15,6 @@ int ExtractMeshes(ComPtr<IDispatch> application, ON_ClassArray<ON_Mesh>& meshes)
 CString GetExtractionError();
 void SetExtractionError(const CString& text);
 
-// "TLMTemp.stl" in the folder named by "temp", or in the system's temporary folder without it.
+// "TLMTemp.stl" in the folder named by "temp", or in the system's temporary folder without it;
+// empty when the system names none.
 CString TempStlPath();

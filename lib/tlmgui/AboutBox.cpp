@@ -94,9 +94,8 @@ HINSTANCE ThisModule()
     return self;
 }
 
-}  // namespace
-
-void TLMGUIUtils::About(const CString& title, HWND* owner)
+// The dialog built in memory; throws std::bad_alloc when there is none for its template.
+void ShowAboutDialog(const CString& title, HWND owner)
 {
     constexpr WORD kStatic = 0x0082;
     constexpr WORD kButton = 0x0080;
@@ -105,5 +104,19 @@ void TLMGUIUtils::About(const CString& title, HWND* owner)
     dialog.Item(kIdVersion, kStatic, SS_LEFT, 10, 34, 210, 10, kProductVersionText);
     dialog.Item(kIdWeb, kStatic, SS_LEFT, 10, 48, 210, 10, kMakerWebAddress);
     dialog.Item(IDOK, kButton, BS_DEFPUSHBUTTON | WS_TABSTOP, 90, 68, 50, 14, "OK");
-    DialogBoxIndirectParamA(ThisModule(), dialog.Get(), owner ? *owner : nullptr, AboutProc, 0);
+    DialogBoxIndirectParamA(ThisModule(), dialog.Get(), owner, AboutProc, 0);
+}
+
+}  // namespace
+
+void TLMGUIUtils::About(const CString& title, HWND* owner)
+{
+    // Nothing may be thrown across the library's boundary: without memory for the dialog, a
+    // message box (which needs none of ours) still tells the user whose product this is.
+    HWND ownerWindow = owner ? *owner : nullptr;
+    try {
+        ShowAboutDialog(title, ownerWindow);
+    } catch (...) {
+        MessageBoxA(ownerWindow, kMakerCredit, title.GetString(), MB_OK | MB_ICONINFORMATION);
+    }
 }

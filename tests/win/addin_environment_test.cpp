@@ -7,6 +7,7 @@
 
 #include "com/Bstr.h"
 #include "tests/win/addin_fixture.h"
+#include "tests/win/import_hook.h"
 
 using Operations = std::vector<std::string>;
 using wintest::AddInTest;
@@ -152,20 +153,82 @@ TEST_F(EnvironmentTest, AFailingHostCallIsReturnedAndEndsTheSetUp)
         const char* failure;
         HRESULT injected;
         const char* lastCall;
+        HRESULT returned;
     } cases[] = {
-        {"SetAddInInfo", E_ACCESSDENIED, "SetAddInInfo"},
-        {"AddCommandBarButton", E_OUTOFMEMORY, "AddCommandBarButton"},
-        {"CommandBars", DISP_E_EXCEPTION, "CommandBars"},
-        {"Item", E_INVALIDARG, "Item"},
-        {"Visible", E_FAIL, "Visible"},
+        {"SetAddInInfo", E_ACCESSDENIED, "SetAddInInfo", E_ACCESSDENIED},
+        {"AddCommandBarButton", E_OUTOFMEMORY, "AddCommandBarButton", E_OUTOFMEMORY},
+        {"CommandBars", DISP_E_EXCEPTION, "CommandBars", E_FAIL},  // the code in the host's EXCEPINFO
+        {"Item", E_INVALIDARG, "Item", E_INVALIDARG},
+        {"Visible", E_FAIL, "Visible", E_FAIL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure);
         host.Config().failures = {{c.failure, c.injected}};
         ComPtr<sehost::Environment> part = host.CreateEnvironment(kPartEnvironment);
         host.Journal().Clear();
-        EXPECT_EQ(ConnectEnvironment(kPartEnvironment, part.Get(), VARIANT_TRUE), c.injected);
+        EXPECT_EQ(ConnectEnvironment(kPartEnvironment, part.Get(), VARIANT_TRUE), c.returned);
         EXPECT_EQ(host.Journal().Operations().back(), c.lastCall) << host.Journal().Describe();
         EXPECT_EQ(part->References(), 1u);
     }
+}
+
+namespace {
+
+// An ICreateErrorInfo that only counts its references: whoever creates one must release it.
+class CountedCreateErrorInfo final : public ICreateErrorInfo {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        *object = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICreateErrorInfo) ? this : nullptr;
+        if (!*object)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE SetGUID(REFGUID) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetSource(LPOLESTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetDescription(LPOLESTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetHelpFile(LPOLESTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetHelpContext(DWORD) override { return S_OK; }
+
+    ULONG references = 0;  // on the stack: never freed through Release
+    int created = 0;
+};
+CountedCreateErrorInfo* g_createErrorInfo = nullptr;
+
+HRESULT WINAPI CreateCountedErrorInfo(ICreateErrorInfo** created)
+{
+    ++g_createErrorInfo->created;
+    *created = g_createErrorInfo;
+    g_createErrorInfo->AddRef();
+    return S_OK;
+}
+
+BSTR WINAPI NoStringMemory(const OLECHAR*, UINT)
+{
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(EnvironmentTest, AnErrorReportThatRunsOutOfMemoryReleasesItsErrorObject)
+{
+    CountedCreateErrorInfo errorInfo;
+    g_createErrorInfo = &errorInfo;
+    HRESULT hr;
+    {
+        wintest::ImportInterception create(library.Module(), "ole32.dll", "CreateErrorInfo",
+                                           reinterpret_cast<void*>(&CreateCountedErrorInfo));
+        wintest::ImportInterception strings(library.Module(), "oleaut32.dll", "SysAllocStringLen",
+                                            reinterpret_cast<void*>(&NoStringMemory));
+        ASSERT_TRUE(create.Active() && strings.Active());
+        // No text can be made: the set-up fails, and so does the description of its failure.
+        hr = ConnectEnvironment(kPartEnvironment, nullptr, VARIANT_TRUE);
+    }
+    g_createErrorInfo = nullptr;
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_EQ(errorInfo.created, 1);
+    EXPECT_EQ(errorInfo.references, 0u);
 }

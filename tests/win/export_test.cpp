@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <cderr.h>
+#include <commdlg.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@
 #include "export/ExportCommand.h"
 #include "export/MeshExtraction.h"
 #include "product/ProductIdentity.h"
+#include "tests/win/import_hook.h"
 #include "tests/win/scripted_user.h"
 #include "tests/win/temp_folder.h"
 #include "tools/sehost/sim_host.h"
@@ -66,6 +69,22 @@ std::vector<std::string> FilesIn(const std::string& folder)
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return names;
+}
+
+DWORD WINAPI NoTemporaryFolder(DWORD, LPSTR)
+{
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+}
+
+BOOL WINAPI SaveDialogNotCreated(LPOPENFILENAMEA)
+{
+    return FALSE;
+}
+
+DWORD WINAPI SaveDialogError()
+{
+    return CDERR_INITIALIZATION;
 }
 
 bool Is3dmFile(const std::string& path)
@@ -322,16 +341,81 @@ TEST_F(ExtractionTest, EachExtractionFailureIsOneMessageWithoutADialog)
 
 TEST_F(ExtractionTest, AFailingHostCallIsContainedInTheCommand)
 {
-    m_host.Config().failures["SaveAs"] = E_OUTOFMEMORY;
+    struct Case {
+        HRESULT failure;
+        const char* code;         // in the message
+        const char* hostReason;   // in the message too, or null
+    } cases[] = {
+        {E_OUTOFMEMORY, "0x8007000E", nullptr},
+        {DISP_E_EXCEPTION, "0x80004005", sehost::kHostExceptionDescription},  // the EXCEPINFO's scode and text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        sehost::SimHost host;
+        host.Config().failures["SaveAs"] = c.failure;
+        wintest::ScriptedUser user;
+        user.Expect(Interaction::Message(IDOK));
+        OnExportCommand(Ref(host.Application()));
+        ASSERT_TRUE(user.Satisfied()) << user.Report();
+        const std::string& text = user.Seen()[0].text;
+        EXPECT_EQ(user.Seen()[0].caption, kTitle);
+        EXPECT_NE(text.find("saving the document as STL"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.code), std::string::npos) << text;
+        if (c.hostReason) {
+            EXPECT_NE(text.find(c.hostReason), std::string::npos) << text;
+        }
+        EXPECT_EQ(host.ApplicationRefCount(), 1u);
+        EXPECT_EQ(host.DocumentRefCount(), 2u);
+    }
+}
+
+TEST_F(ExtractionTest, WithoutATemporaryFolderExportSaysSoAndTheHostSavesNothing)
+{
+    _putenv("temp=");
+    wintest::ImportInterception tempPath(GetModuleHandleA(nullptr), "kernel32.dll", "GetTempPathA",
+                                         reinterpret_cast<void*>(&NoTemporaryFolder));
+    ASSERT_TRUE(tempPath.Active());
+    EXPECT_EQ(std::string(TempStlPath()), "");
+
     wintest::ScriptedUser user;
     user.Expect(Interaction::Message(IDOK));
     OnExportCommand(Ref(m_host.Application()));
     ASSERT_TRUE(user.Satisfied()) << user.Report();
+    EXPECT_NE(user.Seen()[0].text.find("no temporary folder"), std::string::npos) << user.Seen()[0].text;
+    EXPECT_EQ(m_host.Journal().CountCalls("SaveAs"), 0u);
+}
+
+TEST_F(ExtractionTest, AStaleTemporaryFileThatCannotBeDeletedFailsTheExportNamingIt)
+{
+    ASSERT_TRUE(wintest::WriteFileText(TempStl(), "solid stale\nendsolid stale\n"));
+    // Another program holds it open without sharing: it can be neither deleted nor replaced.
+    HANDLE held = CreateFileA(TempStl().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ON_ClassArray<ON_Mesh> meshes;
+    int result = ExtractMeshes(Ref(m_host.Application()), meshes);
+    CloseHandle(held);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(GetExtractionError().Find(TempStl().c_str()), -1) << GetExtractionError().GetString();
+    EXPECT_EQ(m_host.Journal().CountCalls("SaveAs"), 0u);
+    EXPECT_EQ(meshes.Count(), 0);
+}
+
+TEST_F(ExtractionTest, ASaveDialogThatCannotBeShownIsOneMessageNotACancel)
+{
+    HMODULE self = GetModuleHandleA(nullptr);
+    wintest::ImportInterception dialog(self, "comdlg32.dll", "GetSaveFileNameA",
+                                       reinterpret_cast<void*>(&SaveDialogNotCreated));
+    wintest::ImportInterception error(self, "comdlg32.dll", "CommDlgExtendedError",
+                                      reinterpret_cast<void*>(&SaveDialogError));
+    ASSERT_TRUE(dialog.Active() && error.Active());
+    wintest::ScriptedUser user;
+    user.Expect(Interaction::Message(IDOK));
+    OnExportCommand(Ref(m_host.Application()));
+    ASSERT_TRUE(user.Satisfied()) << user.Report();
+    ASSERT_EQ(user.Seen().size(), 1u);
     EXPECT_EQ(user.Seen()[0].caption, kTitle);
-    EXPECT_NE(user.Seen()[0].text.find("saving the document as STL"), std::string::npos) << user.Seen()[0].text;
-    EXPECT_NE(user.Seen()[0].text.find("0x8007000E"), std::string::npos) << user.Seen()[0].text;
-    EXPECT_EQ(m_host.ApplicationRefCount(), 1u);
-    EXPECT_EQ(m_host.DocumentRefCount(), 2u);
+    EXPECT_NE(user.Seen()[0].text.find("save dialog could not be shown"), std::string::npos) << user.Seen()[0].text;
+    EXPECT_TRUE(FilesIn(m_out.Path()).empty());
 }
 
 TEST_F(ExtractionTest, MessagesAreOwnedByTheActiveWindow)

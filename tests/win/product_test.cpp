@@ -8,8 +8,11 @@
 #include <string>
 
 #include "com/ComError.h"
+#include "host/TLMGUI.h"
 #include "product/HelpCommand.h"
 #include "product/ProductIdentity.h"
+#include "product/UserMessage.h"
+#include "tests/win/automation_ledger.h"
 #include "tests/win/import_hook.h"
 #include "tests/win/scripted_user.h"
 #include "tests/win/temp_folder.h"
@@ -190,4 +193,89 @@ TEST(Commands, AFailingHostCallShowsOneMessageAndGoesNoFurther)
         EXPECT_EQ(seen.icon, UINT(MB_ICONEXCLAMATION));
     }
     EXPECT_EQ(host.ApplicationRefCount(), 1u);
+}
+
+namespace {
+
+// malloc as a library sees it when the next allocation finds no memory.
+using Malloc = void*(__cdecl*)(size_t);
+Malloc g_realMalloc = nullptr;
+bool g_failNextAllocation = false;
+
+void* __cdecl FailingMalloc(size_t size)
+{
+    if (g_failNextAllocation) {
+        g_failNextAllocation = false;
+        return nullptr;
+    }
+    return g_realMalloc(size);
+}
+
+LPVOID WINAPI NoTaskMemory(SIZE_T)
+{
+    return nullptr;
+}
+
+// The host's error object for a failed call, whose description is a BSTR made on request.
+class HostErrorInfo final : public IErrorInfo {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        *object = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IErrorInfo) ? this : nullptr;
+        if (!*object)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE GetGUID(GUID* id) override { *id = GUID_NULL; return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetSource(BSTR* source) override { *source = nullptr; return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDescription(BSTR* description) override
+    {
+        *description = SysAllocString(L"The host could not complete the request.");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR* file) override { *file = nullptr; return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD* context) override { *context = 0; return S_OK; }
+
+    ULONG references = 1;  // on the stack: never freed through Release
+};
+
+}  // namespace
+
+TEST(AboutCommand, AnAboutBoxWithoutMemoryStillShowsTheTitleAndThrowsNothing)
+{
+    HMODULE gui = GetModuleHandleA("TLMGUI.dll");
+    ASSERT_NE(gui, nullptr);
+    g_realMalloc = reinterpret_cast<Malloc>(wintest::ImportedAddress(gui, "msvcrt.dll", "malloc"));
+    wintest::ImportInterception malloc(gui, "msvcrt.dll", "malloc", reinterpret_cast<void*>(&FailingMalloc));
+    ASSERT_TRUE(malloc.Active());
+    wintest::ScriptedUser user;
+    user.Expect(wintest::Interaction::Message(IDOK));
+    g_failNextAllocation = true;
+    EXPECT_NO_THROW(TLMGUIUtils::About(CString("Pelorin for Solid Edge 20 version 1.0"), nullptr));
+    EXPECT_FALSE(g_failNextAllocation) << "the about box allocated nothing";
+    g_failNextAllocation = false;
+    ASSERT_TRUE(user.Satisfied()) << user.Report();
+    EXPECT_EQ(user.Seen()[0].caption, "Pelorin for Solid Edge 20 version 1.0");
+    EXPECT_NE(user.Seen()[0].text.find("TALMIR"), std::string::npos) << user.Seen()[0].text;
+}
+
+TEST(Commands, AHostReasonThatCannotBeConvertedLeavesNoStringBehind)
+{
+    HostErrorInfo info;
+    ComError error(DISP_E_EXCEPTION, "saving the document as STL", ComPtr<IErrorInfo>(&info));
+    wintest::AutomationLedger ledger;
+    ASSERT_TRUE(ledger.Watch(GetModuleHandleA(nullptr)));
+    CString text;
+    {
+        wintest::ImportInterception noMemory(GetModuleHandleA(nullptr), "ole32.dll", "CoTaskMemAlloc",
+                                             reinterpret_cast<void*>(&NoTaskMemory));
+        ASSERT_TRUE(noMemory.Active());
+        EXPECT_NO_THROW(text = DescribeCommandFailure("Export", error));
+    }
+    EXPECT_EQ(ledger.LiveBstrs(), 0u) << ledger.Report();
+    EXPECT_NE(std::string(text).find("saving the document as STL failed with 0x80020009"), std::string::npos) << text;
+    EXPECT_EQ(std::string(text).find("could not complete"), std::string::npos) << text;
 }
