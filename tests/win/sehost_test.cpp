@@ -13,6 +13,7 @@
 #include "com/Dispatch.h"
 #include "tests/win/temp_folder.h"
 #include "tlmio/stl_reader.h"
+#include "tools/sehost/failure_argument.h"
 #include "tools/sehost/sim_host.h"
 #include "tools/sehost/stl_file.h"
 
@@ -350,6 +351,77 @@ TEST(SimHostFailures, ConfiguredFailuresAreReturnedAndJournaled)
     } catch (const ComError& error) {
         EXPECT_EQ(error.Result(), E_FAIL);
     }
+}
+
+TEST(SimHostFailures, AnOccurrenceFailsOnlyThatCallAndAnExceptionCarriesTheHostsReason)
+{
+    SimHost host;
+    host.Config().failures["Version"] = sehost::HostFailure(DISP_E_EXCEPTION, 2);
+    Variant result;
+    EXPECT_EQ(RawInvoke(host.Application(), sehost::kApplicationVersion, DISPATCH_PROPERTYGET, {}, result), S_OK);
+
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXCEPINFO exception{};
+    UINT argumentError = 0;
+    result.Clear();
+    EXPECT_EQ(host.Application()->Invoke(sehost::kApplicationVersion, IID_NULL, LOCALE_USER_DEFAULT,
+                                         DISPATCH_PROPERTYGET, &none, result.Get(), &exception, &argumentError),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(std::string(BstrToAnsi(exception.bstrDescription)), sehost::kHostExceptionDescription);
+    EXPECT_EQ(exception.scode, E_FAIL);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    EXPECT_EQ(RawInvoke(host.Application(), sehost::kApplicationVersion, DISPATCH_PROPERTYGET, {}, result), S_OK);
+
+    // The AddIn object's calls leave error information instead, for the interface it supports it for.
+    host.Config().failures = {{"AddIn.SetConnectedFlag", DISP_E_EXCEPTION}};
+    EXPECT_EQ(host.AddIn()->SetConnectedFlag(1), DISP_E_EXCEPTION);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, info.ReleaseAndGetAddressOf()), S_OK);
+    Bstr description;
+    info->GetDescription(description.ReleaseAndGetAddressOf());
+    EXPECT_EQ(std::string(BstrToAnsi(description.Get())), sehost::kHostExceptionDescription);
+    ComPtr<ISupportErrorInfo> support;
+    ASSERT_EQ(ComPtr<ISEAddIn>(host.AddIn()).As(IID_ISupportErrorInfo, support), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ISEAddIn), S_OK);
+}
+
+TEST(SimHostFailures, FailureArgumentsOfTheCommandLine)
+{
+    struct Case {
+        const char* text;
+        const char* key;  // null: refused
+        HRESULT result;
+        unsigned occurrence;
+    } cases[] = {
+        {"SaveAs=E_FAIL", "SaveAs", E_FAIL, 0},
+        {"Document.SaveAs=RPC_E_DISCONNECTED", "Document.SaveAs", RPC_E_DISCONNECTED, 0},
+        {"Document#36=0x80020009", "Document#36", DISP_E_EXCEPTION, 0},
+        {"AddCommandBarButton@3=E_OUTOFMEMORY", "AddCommandBarButton", E_OUTOFMEMORY, 3},
+        {"Version=8007000e", "Version", E_OUTOFMEMORY, 0},
+        {"SaveAs", nullptr, S_OK, 0},
+        {"=E_FAIL", nullptr, S_OK, 0},
+        {"SaveAs=S_OK", nullptr, S_OK, 0},
+        {"SaveAs=E_NONSENSE", nullptr, S_OK, 0},
+        {"SaveAs@0=E_FAIL", nullptr, S_OK, 0},
+        {"SaveAs@x=E_FAIL", nullptr, S_OK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string key, error;
+        sehost::HostFailure failure;
+        bool parsed = sehost::ParseFailureArgument(c.text, key, failure, error);
+        ASSERT_EQ(parsed, c.key != nullptr) << error;
+        if (!parsed) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(key, c.key);
+        EXPECT_EQ(failure.result, c.result);
+        EXPECT_EQ(failure.occurrence, c.occurrence);
+    }
+    EXPECT_EQ(sehost::HResultName(DISP_E_EXCEPTION), "DISP_E_EXCEPTION");
+    EXPECT_EQ(sehost::HResultName(static_cast<HRESULT>(0x80041234)), "0x80041234");
 }
 
 TEST(SimHostJournal, RecordsEveryCallWithItsArgumentsInOrder)

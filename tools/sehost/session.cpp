@@ -378,6 +378,8 @@ void Session::CheckHostReferences(const ComPtr<Environment>& part)
 SessionResult Session::Run()
 {
     m_host.Config().failures = m_options.failures;
+    if (Injecting())
+        Step("Host calls made to fail");
     for (const auto& failure : m_options.failures)
         Say("the host makes " + failure.first +
             (failure.second.occurrence ? " (call " + std::to_string(failure.second.occurrence) + ")" : std::string()) +
