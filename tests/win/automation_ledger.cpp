@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <set>
 
 #include "tests/win/import_hook.h"
@@ -306,14 +305,6 @@ std::string AutomationLedger::Report() const
     text += ", " + std::to_string(g_accounts->variants.size()) + " VARIANTs, " +
             std::to_string(g_accounts->arrays.size()) + " SAFEARRAYs";
     return text;
-}
-
-void AutomationLedger::Reset()
-{
-    Locked locked;
-    g_accounts->bstrs.clear();
-    g_accounts->variants.clear();
-    g_accounts->arrays.clear();
 }
 
 }  // namespace wintest

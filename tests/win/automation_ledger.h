@@ -40,8 +40,6 @@ public:
     std::size_t LiveCount() const { return LiveBstrs() + LiveVariants() + LiveSafeArrays(); }
     // "2 BSTRs ("C:\t.stl", "20.00"), 0 VARIANTs, 0 SAFEARRAYs"
     std::string Report() const;
-    // Forgets every value counted so far.
-    void Reset();
 
 private:
     std::vector<HMODULE> m_watched;
