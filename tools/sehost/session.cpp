@@ -18,6 +18,7 @@
 #include "tools/sehost/addin_discovery.h"
 #include "tools/sehost/addin_library.h"
 #include "tools/sehost/failure_argument.h"
+#include "tools/sehost/injected_failure.h"
 #include "tools/sehost/sim_host.h"
 
 namespace sehost {
@@ -439,6 +440,13 @@ SessionResult Session::Run()
     CheckHostReferences(part);
     Check(ledger.LiveCount() == 0, "no BSTR, VARIANT or SAFEARRAY left alive: " + ledger.Report());
     m_result.hostCalls = m_host.Journal().Entries();
+    for (const auto& failure : m_options.failures) {
+        std::size_t failed = 0;
+        for (const JournalEntry& entry : m_result.hostCalls)
+            failed += FAILED(entry.result) && CallMatchesKey(entry, failure.first);
+        if (failed == 0)
+            Say("note: the add-in made no call that " + failure.first + " names, so it never failed");
+    }
     return m_result;
 }
 
