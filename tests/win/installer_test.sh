@@ -11,18 +11,23 @@ installer=$2 arch=$3 version=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/wine-env" "$build"
 
-# The scratch prefix has its own wineserver, kept alive for the run and ended on every way out.
+# A scratch 64-bit prefix for both installers: the 32-bit one meets what it meets on 64-bit Windows
+# (Program Files (x86), the registry's 32-bit view). Its programs run with the build's own Wine
+# loader ($WINE); the registry is read and exported by the 64-bit tools, which see both views.
+# The prefix has its own wineserver, kept alive for the run and ended on every way out.
 export WINEPREFIX="$build/installer-prefix"
+unset WINEARCH
+WINE64=/usr/lib/wine/wine64
 stop_server() { "$WINESERVER" -k 2>/dev/null; }
 trap stop_server EXIT
 stop_server
 rm -rf "$WINEPREFIX"
 echo "== a scratch prefix: $WINEPREFIX"
-env -u DISPLAY "$WINE" wineboot -i >/dev/null 2>&1
-env -u DISPLAY "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+env -u DISPLAY "$WINE64" wineboot -i >/dev/null 2>&1
+env -u DISPLAY "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 "$WINESERVER" -w
 "$WINESERVER" -p
-"$WINE" cmd /c exit 0 >/dev/null 2>&1
+"$WINE64" cmd /c exit 0 >/dev/null 2>&1
 
 if [ "$arch" = x64 ]; then
   view=/reg:64 program_files='C:\Program Files' typelib_platform=win64 bits=64-bit
@@ -39,12 +44,12 @@ failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 check() { local what="$1"; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
-unix() { "$WINE" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-windows() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-query() { "$WINE" reg query "$@" $view 2>/dev/null | tr -d '\r'; }
+unix() { "$WINE64" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+windows() { "$WINE64" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+query() { "$WINE64" reg query "$@" $view 2>/dev/null | tr -d '\r'; }
 value() { query "$1" /v "$2" | awk -v n="$2" '$1 == n { $1 = ""; sub(/^ +/, ""); print }'; }
 default_value() { query "$1" /ve | awk '$1 == "(Default)" { $1 = ""; sub(/^ +/, ""); print }'; }
-key_exists() { "$WINE" reg query "$1" $view >/dev/null 2>&1; }
+key_exists() { "$WINE64" reg query "$1" $view >/dev/null 2>&1; }
 key_absent() { ! key_exists "$1"; }
 # The program and whatever it starts, to the end; message boxes printed and closed.
 run() { "$WINE" "$build/bin/run_watched.exe" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
@@ -57,13 +62,13 @@ same_as_built() { local f; for f in "${installed_files[@]}"; do cmp -s "$build/b
 none_installed() { local f; for f in "${installed_files[@]}" Uninstall.exe; do [ ! -e "$dir_unix/$f" ] || return 1; done; }
 snapshot() {
   rm -rf "$1" && mkdir -p "$1"
-  "$WINE" reg export HKLM "$(windows "$1")\\hklm.reg" /y >/dev/null 2>&1 &&
-    "$WINE" reg export HKU "$(windows "$1")\\hku.reg" /y >/dev/null 2>&1
+  "$WINE64" reg export HKLM "$(windows "$1")\\hklm.reg" /y >/dev/null 2>&1 &&
+    "$WINE64" reg export HKU "$(windows "$1")\\hku.reg" /y >/dev/null 2>&1
 }
 
 echo "== another program's data where the add-in and Setup write"
-"$WINE" reg add "$uninstall_key\\OtherProgram" /v DisplayName /d 'Other Program' /f $view >/dev/null 2>&1
-"$WINE" reg add 'HKLM\SOFTWARE\Microsoft\Windows\Help' /v Other.hlp /d 'C:\Other' /f $view >/dev/null 2>&1
+"$WINE64" reg add "$uninstall_key\\OtherProgram" /v DisplayName /d 'Other Program' /f $view >/dev/null 2>&1
+"$WINE64" reg add 'HKLM\SOFTWARE\Microsoft\Windows\Help' /v Other.hlp /d 'C:\Other' /f $view >/dev/null 2>&1
 dir_unix=$(unix "$install_dir")
 
 echo "== without administrator rights"
