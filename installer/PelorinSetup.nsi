@@ -174,7 +174,8 @@ Section "Pelorin for Solid Edge" SecAddIn
   ${EndIf}
 
   SetOutPath "$INSTDIR"
-  SetOverwrite on
+  ; "try": a file that cannot be written sets the error flag instead of NSIS's own prompt.
+  SetOverwrite try
   !insertmacro ForEachInstalledFile InstallFile
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
@@ -227,8 +228,9 @@ Section "Uninstall"
   UnRegDLL "$INSTDIR\Pelorin.dll"
   ${If} ${Errors}
   ${AndIf} ${FileExists} "$INSTDIR\Pelorin.dll"
-    MessageBox MB_OK|MB_ICONSTOP "$INSTDIR\Pelorin.dll could not be unregistered. Nothing was \
-        removed: Solid Edge would otherwise look for an add-in that is gone." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "$INSTDIR\Pelorin.dll could not be unregistered, so nothing was \
+        removed: Solid Edge would otherwise look for an add-in that is gone. Run Setup again to \
+        repair the installation, then remove it." /SD IDOK
     Abort "Pelorin.dll could not be unregistered."
   ${EndIf}
 

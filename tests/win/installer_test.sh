@@ -118,6 +118,12 @@ check "installed where it was, the files as built" same_as_built
 check "nowhere else" test ! -e "$(unix 'C:\Elsewhere')"
 check "one entry, still naming that folder" test "$(value "$entry" InstallLocation)" = "REG_SZ $install_dir"
 check "registered there" test "$(default_value "$class_key\\InprocServer32")" = "REG_SZ $install_dir\\Pelorin.dll"
+# A file that cannot be replaced (in use while Solid Edge runs): a folder in its place here.
+rm "$dir_unix/TLMGUI.dll" && mkdir "$dir_unix/TLMGUI.dll"
+check "Setup /S fails when a file cannot be written" exits 2 "$installer" /S
+rmdir "$dir_unix/TLMGUI.dll"
+check "and once it can, repairs the installation" exits 0 "$installer" /S
+check "the files as built" same_as_built
 
 echo "== an uninstaller copied elsewhere removes nothing"
 decoy_unix=$(unix 'C:\Decoy')
