@@ -42,6 +42,7 @@ InstallDir "${PROGRAM_FILES}\Pelorin"
 RequestExecutionLevel admin
 ManifestDPIAware true
 SetCompressor /SOLID lzma
+BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
 
