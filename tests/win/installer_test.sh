@@ -94,7 +94,7 @@ check "listed as installed" test "$(value "$entry" DisplayName)" = "REG_SZ Pelor
 check "its version" test "$(value "$entry" DisplayVersion)" = "REG_SZ $version"
 check "its publisher" test "$(value "$entry" Publisher)" = "REG_SZ TALMIR"
 check "its uninstaller" test "$(value "$entry" UninstallString)" = "REG_SZ \"$install_dir\\Uninstall.exe\""
-# In KB: what the files take, rounded up per file.
+# In KB: what the four files take; NSIS rounds each file up.
 size_kb=$(( $(cat "${installed_files[@]/#/$dir_unix/}" | wc -c) / 1024 ))
 estimated=$(value "$entry" EstimatedSize)
 estimated_kb=$(( ${estimated#REG_DWORD } + 0 ))
