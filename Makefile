@@ -4,7 +4,7 @@ SHELL := /bin/bash
 FUZZ_SECONDS ?= 60
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all demo test setup native win64 win32 test-native test-win64 test-win32 fuzz clean
+.PHONY: all demo test setup native win64 win32 installer test-native test-win64 test-win32 fuzz clean
 
 all: native win64 win32
 
@@ -23,6 +23,9 @@ win32: setup win64
 	cmake --preset win32 >/dev/null
 	cmake --build --preset win32
 	scripts/check-exports build/win32/bin/Pelorin.dll
+
+# Both setup programs, written by the Windows builds: build/PelorinSetup-x64.exe, build/PelorinSetup-x86.exe.
+installer: win64 win32
 
 test-native: native
 	ctest --preset native
@@ -46,7 +49,7 @@ fuzz: setup
 	cmake --build --preset fuzz
 	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
-test: test-native test-win64 test-win32 fuzz
+test: test-native test-win64 test-win32 installer fuzz
 	@echo "make test: all suites passed"
 
 demo: native win64 win32
