@@ -29,11 +29,25 @@ public:
     static CString GetError();
 };
 
+// Where a 3DM file comes from. The application is named in the file's start comment and its
+// application properties, where readers show who wrote it. The source is the file the meshes
+// were read from: the writer refuses an output path that names that file by any spelling.
+struct TLM3DMProvenance {
+    CString applicationName;     // required, e.g. "stl23dm"
+    CString applicationVersion;  // e.g. "1.0.4.0"
+    CString applicationUrl;      // may be empty
+    CString applicationDetails;  // may be empty: then "NAME version VERSION"
+    CString sourcePath;          // may be empty: no file to keep
+};
+
 class TLMIO_API TLM3DM {
 public:
     // Writes the meshes as a 3DM archive of `version` (2, 3, 4, 50, 60, 70, 80); `options` is
     // reserved and must be 0. Returns nonzero when the file is complete at `path`; on failure
-    // nothing is left at `path` but what was there before.
+    // nothing is left at `path` but what was there before. Without a provenance the file names
+    // this library as the application that wrote it.
     static int MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, CString path, int options, int version);
+    static int MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, CString path, int options, int version,
+                         const TLM3DMProvenance& provenance);
     static CString GetError();
 };

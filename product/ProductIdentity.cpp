@@ -6,6 +6,7 @@
 #include "com/ComError.h"
 #include "com/Dispatch.h"
 #include "host/HostDispids.h"
+#include "pelorin_version.h"
 
 const char* const HostVersionNames[kHostVersionNameCount] = {
     "Solid Edge ????", "Solid Edge 10", "Solid Edge 11", "Solid Edge 12", "Solid Edge 13",
@@ -18,8 +19,6 @@ char ProductTitle[256] = "";
 namespace {
 
 constexpr char kProductPrefix[] = "Pelorin for";
-constexpr int kProductMajorVersion = 1;
-constexpr int kProductMinorVersion = 0;
 constexpr int kHostVersionSt = 100;
 constexpr int kIndexSt = 12;
 
@@ -49,7 +48,7 @@ void BuildProductIdentity(ComPtr<IDispatch> application)
 {
     int index = GetHostVersionIndex(std::move(application));
     std::snprintf(ProductTitle, sizeof(ProductTitle), "%s %s version %d.%d", kProductPrefix, HostVersionNames[index],
-                  kProductMajorVersion, kProductMinorVersion);
+                  PELORIN_VERSION_MAJOR, PELORIN_VERSION_MINOR);
 }
 
 const char* MessageCaption()

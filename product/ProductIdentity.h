@@ -11,8 +11,11 @@ extern const char* const HostVersionNames[kHostVersionNameCount];
 // "Pelorin for Solid Edge 20 version 1.0"; empty until the first build.
 extern char ProductTitle[256];
 
+constexpr char kProductName[] = "Pelorin for Solid Edge";
+constexpr char kProductWebAddress[] = "https://www.talmir.example/pelorin";
+
 // The caption for messages when no title has been built yet.
-constexpr char kFallbackProductTitle[] = "Pelorin for Solid Edge";
+constexpr const char* kFallbackProductTitle = kProductName;
 
 // Index into HostVersionNames for the host's version text (property 58); 0 for unknown
 // versions. Raises ComError when the application is null or the property fails.

@@ -2,14 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tlmio {
 
 namespace {
 
-constexpr const char* kApplicationName = "Pelorin for Solid Edge";
-constexpr const char* kProductVersion = "1.0";
-constexpr const char* kApplicationUrl = "https://www.talmir.example/pelorin";
 constexpr const char* kLayerName = "Default";
 constexpr Uuid kLayerClassId = MakeUuid(0x95809813, 0xE985, 0x11D3, 0xBFE50010830122F0ull);
 
@@ -27,18 +25,25 @@ void AppendEmptyTable(ChunkBuffer& out, uint32_t table)
     out.EndChunk();
 }
 
-void AppendStartSection(ChunkBuffer& out, const ArchiveFormat& format)
+// "NAME VERSION", or the name alone.
+std::string NameAndVersion(const TLM3DMProvenance& provenance)
+{
+    std::string text = provenance.applicationName.GetString();
+    if (!provenance.applicationVersion.IsEmpty())
+        text += std::string(" ") + provenance.applicationVersion.GetString();
+    return text;
+}
+
+void AppendStartSection(ChunkBuffer& out, const ArchiveFormat& format, const TLM3DMProvenance& provenance)
 {
     char header[33];
     std::snprintf(header, sizeof header, "3D Geometry File Format %8d", format.version);
     out.Bytes(header, 32);
 
-    char comment[256];
-    std::snprintf(comment, sizeof comment,
-                  "%s %s\n3DM archive version %d, written by the TLMIO mesh-file library\n",
-                  kApplicationName, kProductVersion, format.version);
+    const std::string comment = NameAndVersion(provenance) + "\n3DM archive version " +
+                                std::to_string(format.version) + ", written by the TLMIO mesh-file library\n";
     out.BeginChunk(typecode::kCommentBlock);
-    out.Bytes(comment, std::strlen(comment));
+    out.Bytes(comment.data(), comment.size());
     out.U8(0x1A);  // the end-of-text marks that OpenNURBS's own comments carry
     out.U8(0);
     out.EndChunk();
@@ -66,13 +71,18 @@ void AppendProperties(ChunkBuffer& out, const ArchiveFormat& format, const Model
     out.I32(1);  // revision count
     out.EndChunk();
 
-    char details[128];
-    std::snprintf(details, sizeof details, "%s version %s", kApplicationName, kProductVersion);
+    const TLM3DMProvenance& application = head.provenance;
+    std::string details = application.applicationDetails.GetString();
+    if (details.empty()) {
+        details = application.applicationName.GetString();
+        if (!application.applicationVersion.IsEmpty())
+            details += std::string(" version ") + application.applicationVersion.GetString();
+    }
     out.BeginChunk(typecode::kApplication);
     out.U8(0x10);
-    out.WideString(kApplicationName);
-    out.WideString(kApplicationUrl);
-    out.WideString(details);
+    out.WideString(application.applicationName.GetString());
+    out.WideString(application.applicationUrl.GetString());
+    out.WideString(details.c_str());
     out.EndChunk();
 
     out.ShortChunk(typecode::kEndOfTable, 0);
@@ -176,7 +186,7 @@ void AppendLayerTable(ChunkBuffer& out, const Uuid& layerId)
 
 void AppendModelHead(ChunkBuffer& out, const ArchiveFormat& format, const ModelHead& head)
 {
-    AppendStartSection(out, format);
+    AppendStartSection(out, format, head.provenance);
     AppendProperties(out, format, head);
     AppendSettings(out, format);
     // Readers expect the tables in this order.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "host/TLMIO.h"
 #include "tlmio/3dm_archive_format.h"
 #include "tlmio/3dm_chunk_buffer.h"
 #include "tlmio/3dm_uuid.h"
@@ -14,6 +15,7 @@ namespace tlmio {
 constexpr int kMeshLayerIndex = 0;  // the single layer, "Default", holds every mesh
 
 struct ModelHead {
+    const TLM3DMProvenance& provenance;  // the writing application
     const char* userName;  // creator in the revision history
     std::tm savedAt;       // UTC
     Uuid layerId;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "pelorin_version.h"
 #include "tlmio/3dm_archive_format.h"
 #include "tlmio/3dm_chunk_buffer.h"
 #include "tlmio/3dm_mesh_record.h"
@@ -16,14 +17,17 @@ namespace tlmio {
 
 namespace {
 
-const char* UserName()
+constexpr char kLibraryName[] = "TLMIO";
+constexpr char kLibraryDetails[] = "TLMIO mesh-file library";
+
+const char* UserName(const TLM3DMProvenance& provenance)
 {
     for (const char* variable : {"USER", "USERNAME"}) {
         const char* value = std::getenv(variable);
         if (value && *value)
             return value;
     }
-    return "Pelorin";
+    return provenance.applicationName.GetString();
 }
 
 bool Fail(CString& error, const char* path, const CString& reason)
@@ -42,9 +46,17 @@ CString TooLargeText(const ArchiveFormat& format)
 
 // Everything that can be refused before the file is touched.
 bool CheckRequest(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, const ArchiveFormat& format,
-                  uint64_t maxFileSize, CString& error)
+                  const TLM3DMProvenance& provenance, uint64_t maxFileSize, CString& error)
 {
     CString reason;
+    if (provenance.applicationName.IsEmpty())
+        return Fail(error, path, "the application that writes the file is not named");
+    // The rename would replace the source with the output: the model it was read from is lost.
+    if (!provenance.sourcePath.IsEmpty() && NameSameFile(path, provenance.sourcePath)) {
+        reason.Format("it is the file the meshes were read from, \"%s\", which would be lost; choose another name",
+                      provenance.sourcePath.GetString());
+        return Fail(error, path, reason);
+    }
     if (options != 0) {
         reason.Format("the options argument is reserved and must be 0, not %d", options);
         return Fail(error, path, reason);
@@ -66,7 +78,7 @@ bool CheckRequest(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int op
 }
 
 bool WriteArchive(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version,
-                  const detail::WriterTuning& tuning, CString& error)
+                  const TLM3DMProvenance& provenance, const detail::WriterTuning& tuning, CString& error)
 {
     ArchiveFormat format;
     if (!FindArchiveFormat(version, format)) {
@@ -76,14 +88,13 @@ bool WriteArchive(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int op
         return Fail(error, path, reason);
     }
     const uint64_t maxFileSize = tuning.maxFileSize ? tuning.maxFileSize : format.maxFileSize;
-    if (!CheckRequest(meshes, path, options, format, maxFileSize, error))
+    if (!CheckRequest(meshes, path, options, format, provenance, maxFileSize, error))
         return false;
 
-    ModelHead head;
-    head.userName = UserName();
-    if (!CurrentUtcTime(head.savedAt))
+    std::tm savedAt;
+    if (!CurrentUtcTime(savedAt))
         return Fail(error, path, "the system clock cannot be read");
-    head.layerId = NewRandomUuid();
+    const ModelHead head{provenance, UserName(provenance), savedAt, NewRandomUuid()};
 
     ChunkBuffer buffer(format.eightByteValues);
     AppendModelHead(buffer, format, head);
@@ -119,22 +130,37 @@ bool WriteArchive(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int op
 
 }  // namespace
 
+TLM3DMProvenance LibraryProvenance()
+{
+    TLM3DMProvenance provenance;
+    provenance.applicationName = kLibraryName;
+    provenance.applicationVersion = PELORIN_VERSION_TEXT;
+    provenance.applicationDetails = kLibraryDetails;
+    return provenance;
+}
+
+bool Write3dmFile(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version,
+                  const TLM3DMProvenance& provenance, CString& error)
+{
+    return detail::Write3dmFileTuned(meshes, path, options, version, provenance, detail::WriterTuning(), error);
+}
+
 bool Write3dmFile(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version, CString& error)
 {
-    return detail::Write3dmFileTuned(meshes, path, options, version, detail::WriterTuning(), error);
+    return Write3dmFile(meshes, path, options, version, LibraryProvenance(), error);
 }
 
 namespace detail {
 
 bool Write3dmFileTuned(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version,
-                       const WriterTuning& tuning, CString& error)
+                       const TLM3DMProvenance& provenance, const WriterTuning& tuning, CString& error)
 {
     if (!path)
         path = "";
     // Failures are results with a text, whatever raised them; the temporary file has been
     // removed by the time a throw gets here.
     try {
-        return WriteArchive(meshes, path, options, version, tuning, error);
+        return WriteArchive(meshes, path, options, version, provenance, tuning, error);
     } catch (const std::bad_alloc&) {
         FormatFailure(error, "Unable to write \"%s\": not enough memory", path);
     } catch (const std::exception& e) {

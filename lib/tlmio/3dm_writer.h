@@ -4,13 +4,21 @@
 #include <cstdint>
 
 #include "afx/CString.h"
+#include "host/TLMIO.h"
 #include "on/ON_Mesh.h"
 
 namespace tlmio {
 
+// The library naming itself as the application that wrote a file.
+TLM3DMProvenance LibraryProvenance();
+
 // Writes `meshes` as a 3DM archive of `version` (2, 3, 4, 50, 60, 70, 80) at `path`, through a
 // temporary file in the same folder that is renamed into place. `options` is reserved (0).
+// The provenance names the writing application and the source file that `path` must not name.
 // On failure returns false, sets `error` and leaves `path` as it was.
+bool Write3dmFile(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version,
+                  const TLM3DMProvenance& provenance, CString& error);
+// The same with LibraryProvenance().
 bool Write3dmFile(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version, CString& error);
 
 namespace detail {
@@ -25,7 +33,7 @@ struct WriterTuning {
 };
 
 bool Write3dmFileTuned(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version,
-                       const WriterTuning& tuning, CString& error);
+                       const TLM3DMProvenance& provenance, const WriterTuning& tuning, CString& error);
 
 }  // namespace detail
 

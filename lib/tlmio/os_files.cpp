@@ -38,6 +38,23 @@ CString LastErrorText(DWORD code)
     LocalFree(text);
     return result;
 }
+
+// Closes a file handle on every way out.
+class HandleOwner {
+public:
+    explicit HandleOwner(HANDLE handle) : m_handle(handle) {}
+    HandleOwner(const HandleOwner&) = delete;
+    HandleOwner& operator=(const HandleOwner&) = delete;
+    ~HandleOwner()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+    }
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
 #else
 bool IsSeparator(char c) { return c == '/'; }
 constexpr char kSeparator = '/';
@@ -56,6 +73,34 @@ PathKind QueryPathKind(const char* path, int& errorNumber)
     if (S_ISDIR(info.st_mode))
         return PathKind::Folder;
     return S_ISREG(info.st_mode) ? PathKind::RegularFile : PathKind::Other;
+}
+
+bool QueryFileId(const char* path, FileId& id)
+{
+#ifdef _WIN32
+    // Opening for no access at all reads a file's identity even while others hold it open;
+    // the backup flag lets the call open folders too.
+    const HandleOwner file(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (file.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file.Get(), &info))
+        return false;
+    id.volume = info.dwVolumeSerialNumber;
+    id.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+#else
+    struct stat info;
+    if (stat(path, &info) != 0)
+        return false;
+    id.volume = uint64_t(info.st_dev);
+    id.index = uint64_t(info.st_ino);
+#endif
+    return true;
+}
+
+bool NameSameFile(const char* path, const char* otherPath)
+{
+    FileId id, otherId;
+    return QueryFileId(path, id) && QueryFileId(otherPath, otherId) && id == otherId;
 }
 
 std::string FolderOfPath(const std::string& path)

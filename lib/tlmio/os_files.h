@@ -13,6 +13,25 @@ namespace tlmio {
 
 enum class PathKind { Missing, RegularFile, Folder, Other, Unknown };
 
+// What tells one file from another whatever path names it (relative or absolute, through a
+// link, a second hard link, other letter case or a short name): the device and inode, or on
+// Windows the volume's serial number and the file's index.
+struct FileId {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+};
+inline bool operator==(const FileId& a, const FileId& b) { return a.volume == b.volume && a.index == b.index; }
+inline bool operator<(const FileId& a, const FileId& b)
+{
+    return a.volume != b.volume ? a.volume < b.volume : a.index < b.index;
+}
+
+// False when nothing that can be opened is at `path`.
+bool QueryFileId(const char* path, FileId& id);
+
+// Whether both paths name one existing file.
+bool NameSameFile(const char* path, const char* otherPath);
+
 // `errorNumber` is the errno of a failed query (Missing or Unknown), else 0.
 PathKind QueryPathKind(const char* path, int& errorNumber);
 

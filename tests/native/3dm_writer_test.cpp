@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -280,7 +281,8 @@ TEST(Write3dmFile, KeepsTheExistingFileWhenTheArchiveWouldBeTooLarge)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CString error;
-        EXPECT_FALSE(tlmio::detail::Write3dmFileTuned(MeshList({c.mesh}), path.c_str(), 0, 3, tuning, error));
+        EXPECT_FALSE(tlmio::detail::Write3dmFileTuned(MeshList({c.mesh}), path.c_str(), 0, 3,
+                                                      tlmio::LibraryProvenance(), tuning, error));
         EXPECT_TRUE(Contains(error, path)) << error.GetString();
         EXPECT_TRUE(Contains(error, "use version 50")) << error.GetString();
         EXPECT_EQ(ReadFile(path), "the previous model");
@@ -299,12 +301,122 @@ TEST(Write3dmFile, ReportsACompressionFailureAsItsResult)
     CString error;
     bool written = true;
     EXPECT_NO_THROW(written = tlmio::detail::Write3dmFileTuned(MeshList({ScatteredMesh(300, 10)}), path.c_str(), 0,
-                                                                3, tuning, error));
+                                                                3, tlmio::LibraryProvenance(), tuning, error));
     EXPECT_FALSE(written);
     EXPECT_TRUE(Contains(error, path)) << error.GetString();
     EXPECT_TRUE(Contains(error, "zlib")) << error.GetString();
     EXPECT_EQ(ReadFile(path), "the previous model");
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"kept.3dm"});
+}
+
+// The text as 3DM strings hold it: UTF-16, little-endian.
+std::string Utf16(const std::string& text)
+{
+    std::string wide;
+    for (char c : text) {
+        wide += c;
+        wide += '\0';
+    }
+    return wide;
+}
+
+TEST(Write3dmFile, NamesTheApplicationThatWroteIt)
+{
+    auto provenance = [](const char* name, const char* version, const char* url, const char* details) {
+        TLM3DMProvenance p;
+        p.applicationName = name;
+        p.applicationVersion = version;
+        p.applicationUrl = url;
+        p.applicationDetails = details;
+        return p;
+    };
+    const struct {
+        TLM3DMProvenance provenance;
+        std::string comment;  // the start section's first line
+        std::vector<std::string> properties;
+    } cases[] = {
+        {provenance("stl23dm", "1.0.4.0", "", ""), "stl23dm 1.0.4.0\n", {"stl23dm", "stl23dm version 1.0.4.0"}},
+        {provenance("Pelorin for Solid Edge", "1.0.4.0", "https://www.talmir.example/pelorin",
+                    "Pelorin for Solid Edge 20 version 1.0"),
+         "Pelorin for Solid Edge 1.0.4.0\n",
+         {"Pelorin for Solid Edge", "https://www.talmir.example/pelorin", "Pelorin for Solid Edge 20 version 1.0"}},
+        {tlmio::LibraryProvenance(), "TLMIO ", {"TLMIO", "TLMIO mesh-file library"}},
+    };
+    ScratchDir dir;
+    const std::string path = dir.File("model.3dm");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.comment);
+        CString error;
+        ASSERT_TRUE(tlmio::Write3dmFile(MeshList({Tetrahedron()}), path.c_str(), 0, 3, c.provenance, error))
+            << error.GetString();
+        const std::string bytes = ReadFile(path);
+        EXPECT_NE(bytes.find(c.comment), std::string::npos);
+        for (const std::string& text : c.properties)
+            EXPECT_NE(bytes.find(Utf16(text)), std::string::npos) << text;
+    }
+
+    CString error;
+    EXPECT_FALSE(tlmio::Write3dmFile(MeshList({Tetrahedron()}), dir.File("nameless.3dm").c_str(), 0, 3,
+                                     provenance("", "1.0", "", ""), error));
+    EXPECT_TRUE(Contains(error, "not named")) << error.GetString();
+}
+
+TEST(Write3dmFile, NeverReplacesTheFileTheMeshesCameFrom)
+{
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    const std::string source = dir.File("part.stl");
+    const std::string model = "solid part\nendsolid part\n";
+    test_support::WriteFile(source, model);
+    fs::create_directory(dir.File("sub"));
+
+    std::vector<std::pair<std::string, std::string>> spellings = {
+        {"the same text", source},
+        {"a detour through a folder", dir.File("sub/../part.stl")},
+        {"the current folder", dir.File("./part.stl")},
+    };
+    // None when the scratch folder lies on another drive than the current one.
+    const std::string relative = fs::relative(source).string();
+    if (!relative.empty())
+        spellings.push_back({"a relative path", relative});
+    std::error_code linkError;
+    fs::create_hard_link(source, dir.File("hard.3dm"), linkError);
+    if (!linkError)
+        spellings.push_back({"a second hard link", dir.File("hard.3dm")});
+    fs::create_symlink(source, dir.File("link.3dm"), linkError);
+    if (!linkError)
+        spellings.push_back({"a symbolic link", dir.File("link.3dm")});
+#ifdef _WIN32
+    std::string upper = source;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    spellings.push_back({"other letter case", upper});
+    std::string backslashes = source;
+    for (char& c : backslashes)
+        if (c == '/')
+            c = '\\';
+    spellings.push_back({"backslashes", backslashes});
+#endif
+    const std::vector<std::string> before = ListFolder(dir.path());
+
+    TLM3DMProvenance provenance = tlmio::LibraryProvenance();
+    provenance.sourcePath = source.c_str();
+    for (const auto& [what, output] : spellings) {
+        SCOPED_TRACE(what + ": " + output);
+        CString error;
+        EXPECT_FALSE(tlmio::Write3dmFile(MeshList({Tetrahedron()}), output.c_str(), 0, 3, provenance, error));
+        EXPECT_TRUE(Contains(error, "read from")) << error.GetString();
+        EXPECT_TRUE(Contains(error, source)) << error.GetString();
+        EXPECT_EQ(ReadFile(source), model);
+        EXPECT_EQ(ListFolder(dir.path()), before);  // nothing written, no temporary file left
+    }
+
+    // Another file, even one with the same bytes, is no source.
+    test_support::WriteFile(dir.File("copy.stl"), model);
+    CString error;
+    EXPECT_TRUE(tlmio::Write3dmFile(MeshList({Tetrahedron()}), dir.File("copy.stl").c_str(), 0, 3, provenance, error))
+        << error.GetString();
+    EXPECT_EQ(ReadFile(source), model);
 }
 
 #ifndef _WIN32

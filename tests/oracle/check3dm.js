@@ -124,6 +124,8 @@ function check(rh, file) {
   if (layers.count !== 1 || layers.get(0).name !== expected.layer)
     fail(`layers: ${layers.count}, first "${layers.count ? layers.get(0).name : ''}" (expected one, "${expected.layer}")`);
   if (model.applicationName !== expected.application) fail(`applicationName "${model.applicationName}"`);
+  if (expected.details !== undefined && model.applicationDetails !== expected.details)
+    fail(`applicationDetails "${model.applicationDetails}" != "${expected.details}"`);
   if (!model.createdBy) fail('no creator in the revision history');
   const created = model.created ? model.created.getTime() / 1000 : NaN;
   if (!(Math.abs(created - expected.createdUnix) <= 120))

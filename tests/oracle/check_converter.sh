@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # stl23dm on the bundled STL files, read back by real OpenNURBS against the meshes the library
 # reads from the same files; and the converter's exit codes on bad input.
-# Usage: check_converter.sh BIN_DIR OUT_DIR STL...
+# Usage: PELORIN_VERSION=X.Y.Z.W check_converter.sh BIN_DIR OUT_DIR STL...
 set -uo pipefail
 bin="$1" out="$2"; shift 2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +14,8 @@ for stl in "$@"; do
       echo "FAIL stl23dm $stl --version $version: $(cat "$target.log")"; failures=$((failures + 1)); continue
     fi
     grep -q "bytes (3DM version $version)" "$target.log" || { echo "FAIL stl23dm printed: $(cat "$target.log")"; failures=$((failures + 1)); }
-    "$bin/oracle_stl_expectations" "$stl" "$target" "$version" || failures=$((failures + 1))
+    "$bin/oracle_stl_expectations" "$stl" "$target" "$version" stl23dm "stl23dm version $PELORIN_VERSION" ||
+      failures=$((failures + 1))
   done
 done
 node "$here/check3dm.js" "$out" || failures=$((failures + 1))

@@ -55,10 +55,11 @@ std::string MeshExpectation(const ON_Mesh& mesh)
 }
 
 bool WriteOracleSidecar(const std::string& path3dm, const ON_ClassArray<ON_Mesh>& meshes, int version,
-                        std::time_t writtenAt)
+                        std::time_t writtenAt, const ExpectedApplication& application)
 {
     std::string json = "{\"version\":" + std::to_string(version) +
-                       ",\"unit\":\"Millimeters\",\"layer\":\"Default\",\"application\":\"Pelorin for Solid Edge\"" +
+                       ",\"unit\":\"Millimeters\",\"layer\":\"Default\",\"application\":\"" + application.name + "\"" +
+                       (application.details.empty() ? "" : ",\"details\":\"" + application.details + "\"") +
                        ",\"createdUnix\":" + std::to_string(static_cast<long long>(writtenAt)) + ",\"objects\":[";
     for (int i = 0; i < meshes.Count(); ++i)
         json += (i ? "," : "") + MeshExpectation(meshes[i]);

@@ -10,6 +10,12 @@
 
 std::string MeshExpectation(const ON_Mesh& mesh);
 
+// Who the file must say wrote it; empty details are not checked.
+struct ExpectedApplication {
+    std::string name;
+    std::string details;
+};
+
 // Writes `path3dm` + ".json" for meshes written at `version` at time `writtenAt`.
 bool WriteOracleSidecar(const std::string& path3dm, const ON_ClassArray<ON_Mesh>& meshes, int version,
-                        std::time_t writtenAt);
+                        std::time_t writtenAt, const ExpectedApplication& application);

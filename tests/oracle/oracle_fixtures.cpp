@@ -114,7 +114,7 @@ bool WriteFixture(const std::string& folder, const std::string& name, int versio
         std::fprintf(stderr, "oracle_fixtures: %s\n", error.GetString());
         return false;
     }
-    if (!WriteOracleSidecar(path, meshes, version, writtenAt)) {
+    if (!WriteOracleSidecar(path, meshes, version, writtenAt, {"TLMIO", "TLMIO mesh-file library"})) {
         std::fprintf(stderr, "oracle_fixtures: cannot write %s.json\n", path.c_str());
         return false;
     }

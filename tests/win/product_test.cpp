@@ -169,7 +169,7 @@ TEST(AboutCommand, ShowsTheAboutBoxWithTheTitleAndNoOwner)
     std::string texts;
     for (const std::string& text : about.staticTexts)
         texts += text + "\n";
-    EXPECT_NE(texts.find("Version 1.0"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("Version 1.0.4.0"), std::string::npos) << texts;
     EXPECT_NE(texts.find("TALMIR"), std::string::npos) << texts;
     EXPECT_NE(texts.find("https://"), std::string::npos) << texts;
     EXPECT_EQ(about.buttons, (std::vector<int>{IDOK}));

@@ -1,110 +1,24 @@
-// stl23dm: converts an STL file into a Rhino 3DM file of meshes with the TLMIO library.
+// stl23dm: converts STL files into Rhino 3DM files of meshes with the TLMIO library.
 #include <chrono>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "host/TLMIO.h"
+#include "pelorin_version.h"
+#include "tlmio/os_files.h"
+#include "tools/stl23dm/command_line.h"
+#include "tools/stl23dm/output_guard.h"
 
 namespace {
 
+using stl23dm::Arguments;
+
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-
-const char kUsage[] =
-    "usage: stl23dm IN.stl [OUT.3dm] [--version N] [--crease DEGREES]\n"
-    "       stl23dm --info IN.stl\n"
-    "\n"
-    "Converts a binary or ASCII STL file into a Rhino 3DM file of polygon meshes: one mesh per\n"
-    "solid, corners at the same position welded, vertex normals split at sharp edges.\n"
-    "\n"
-    "  OUT.3dm            output path (default: IN with the extension .3dm)\n"
-    "  --version N        3DM archive version: 2, 3 (default), 4, 50, 60, 70 or 80\n"
-    "  --crease DEGREES   faces meeting at a sharper angle keep separate vertex normals (default 30)\n"
-    "  --info             read IN.stl and print its meshes and bounding box; write nothing\n"
-    "  --help             show this text\n";
-
-struct Arguments {
-    std::string input;
-    std::string output;
-    int version = 3;
-    double creaseDegrees = TLMSTL::kDefaultCreaseAngleDegrees;
-    bool info = false;
-    bool help = false;
-};
-
-bool ParseInt(const char* text, int& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    long parsed = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != 0 || parsed < -2147483647L || parsed > 2147483647L)
-        return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
-
-bool ParseDouble(const char* text, double& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    double parsed = std::strtod(text, &end);
-    if (errno != 0 || end == text || *end != 0 || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
-}
-
-// Returns an empty text on success, else what is wrong with the command line.
-std::string ParseArguments(int argc, char** argv, Arguments& args)
-{
-    int positional = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto needValue = [&](const char* option) -> const char* {
-            return i + 1 < argc ? argv[++i] : (throw std::string(option) + " needs a value");
-        };
-        try {
-            if (arg == "--help" || arg == "-h") {
-                args.help = true;
-            } else if (arg == "--info") {
-                args.info = true;
-            } else if (arg == "--version") {
-                const char* value = needValue("--version");
-                if (!ParseInt(value, args.version))
-                    return std::string("--version needs a whole number, not \"") + value + "\"";
-            } else if (arg == "--crease") {
-                const char* value = needValue("--crease");
-                if (!ParseDouble(value, args.creaseDegrees) || args.creaseDegrees < 0 || args.creaseDegrees > 180)
-                    return std::string("--crease needs an angle from 0 to 180 degrees, not \"") + value + "\"";
-            } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-                return "unknown option " + arg;
-            } else if (positional == 0) {
-                args.input = arg;
-                ++positional;
-            } else if (positional == 1) {
-                args.output = arg;
-                ++positional;
-            } else {
-                return "too many file names: " + arg;
-            }
-        } catch (const std::string& message) {
-            return message;
-        }
-    }
-    if (args.help)
-        return {};
-    if (args.input.empty())
-        return "no input file";
-    if (args.output.empty())
-        args.output = std::filesystem::path(args.input).replace_extension(".3dm").string();
-    return {};
-}
+constexpr char kApplicationName[] = "stl23dm";
 
 struct Totals {
     long long vertices = 0;
@@ -121,18 +35,9 @@ Totals Count(const ON_ClassArray<ON_Mesh>& meshes)
     return totals;
 }
 
-void PrintInfo(const std::string& input, const ON_ClassArray<ON_Mesh>& meshes)
+const char* MeshesWord(int count)
 {
-    Totals totals = Count(meshes);
-    std::printf("%s: %d mesh%s, %lld vertices, %lld faces\n", input.c_str(), meshes.Count(),
-                meshes.Count() == 1 ? "" : "es", totals.vertices, totals.faces);
-    for (int i = 0; i < meshes.Count(); ++i) {
-        const ON_Mesh& mesh = meshes[i];
-        ON_BoundingBox box = mesh.BoundingBox();
-        std::printf("  mesh %d: %d vertices, %d faces, %s vertex normals, box (%g, %g, %g) - (%g, %g, %g)\n", i,
-                    mesh.VertexCount(), mesh.FaceCount(), mesh.HasVertexNormals() ? "with" : "without",
-                    box.m_min.x, box.m_min.y, box.m_min.z, box.m_max.x, box.m_max.y, box.m_max.z);
-    }
+    return count == 1 ? "mesh" : "meshes";
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start)
@@ -140,50 +45,135 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+bool PrintInfo(const std::string& input, double creaseDegrees)
+{
+    ON_ClassArray<ON_Mesh> meshes;
+    if (!TLMSTL::STLToMesh(input.c_str(), meshes, creaseDegrees)) {
+        std::fprintf(stderr, "stl23dm: %s\n", TLMSTL::GetError().GetString());
+        return false;
+    }
+    Totals totals = Count(meshes);
+    std::printf("%s: %d %s, %lld vertices, %lld faces\n", input.c_str(), meshes.Count(), MeshesWord(meshes.Count()),
+                totals.vertices, totals.faces);
+    for (int i = 0; i < meshes.Count(); ++i) {
+        const ON_Mesh& mesh = meshes[i];
+        ON_BoundingBox box = mesh.BoundingBox();
+        std::printf("  mesh %d: %d vertices, %d faces, %s vertex normals, box (%g, %g, %g) - (%g, %g, %g)\n", i,
+                    mesh.VertexCount(), mesh.FaceCount(), mesh.HasVertexNormals() ? "with" : "without",
+                    box.m_min.x, box.m_min.y, box.m_min.z, box.m_max.x, box.m_max.y, box.m_max.z);
+    }
+    return true;
+}
+
+// One input's conversion: either a summary of what was written or why nothing was.
+struct Outcome {
+    bool written = false;
+    std::string text;
+};
+
+Outcome Convert(const std::string& input, const std::string& output, const Arguments& args)
+{
+    ON_ClassArray<ON_Mesh> meshes;
+    auto readStart = std::chrono::steady_clock::now();
+    if (!TLMSTL::STLToMesh(input.c_str(), meshes, args.creaseDegrees))
+        return {false, TLMSTL::GetError().GetString()};
+    const double readSeconds = SecondsSince(readStart);
+    if (meshes.Count() == 0)
+        return {false, "\"" + input + "\" holds no facet that encloses an area; nothing to write"};
+
+    TLM3DMProvenance provenance;
+    provenance.applicationName = kApplicationName;
+    provenance.applicationVersion = PELORIN_VERSION_TEXT;
+    provenance.sourcePath = input.c_str();
+    auto writeStart = std::chrono::steady_clock::now();
+    if (!TLM3DM::MeshTo3DM(meshes, output.c_str(), 0, args.version, provenance))
+        return {false, TLM3DM::GetError().GetString()};
+    const double writeSeconds = SecondsSince(writeStart);
+
+    std::error_code sizeError;
+    const auto size = std::filesystem::file_size(output, sizeError);
+    const unsigned long long bytes = sizeError ? 0ULL : static_cast<unsigned long long>(size);
+    const Totals totals = Count(meshes);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "%s: %d %s, %lld vertices, %lld faces, %llu bytes (3DM version %d); read %.3f s, write %.3f s",
+                  output.c_str(), meshes.Count(), MeshesWord(meshes.Count()), totals.vertices, totals.faces, bytes,
+                  args.version, readSeconds, writeSeconds);
+    return {true, text};
+}
+
+int ConvertOne(const Arguments& args)
+{
+    const std::string& input = args.inputs[0];
+    const std::string output = args.output.empty() ? stl23dm::OutputPathFor(input, "") : args.output;
+    // Refused before the input is even read: a mistyped command costs nothing.
+    std::string refusal = stl23dm::OutputGuard(args.inputs).Refusal(0, output);
+    Outcome outcome = refusal.empty() ? Convert(input, output, args) : Outcome{false, refusal};
+    if (!outcome.written) {
+        std::fprintf(stderr, "stl23dm: %s\n", outcome.text.c_str());
+        return kExitFailure;
+    }
+    std::printf("%s\n", outcome.text.c_str());
+    return 0;
+}
+
+int ConvertAll(const Arguments& args)
+{
+    if (!args.outputFolder.empty()) {
+        int errorNumber = 0;
+        if (tlmio::QueryPathKind(args.outputFolder.c_str(), errorNumber) != tlmio::PathKind::Folder) {
+            std::fprintf(stderr, "stl23dm: the output folder \"%s\" does not exist\n", args.outputFolder.c_str());
+            return kExitFailure;
+        }
+    }
+    stl23dm::OutputGuard guard(args.inputs);
+    const std::size_t count = args.inputs.size();
+    std::vector<std::string> failed;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& input = args.inputs[i];
+        const std::string output = stl23dm::OutputPathFor(input, args.outputFolder);
+        std::string refusal = guard.Refusal(i, output);
+        Outcome outcome = refusal.empty() ? Convert(input, output, args) : Outcome{false, refusal};
+        if (outcome.written) {
+            guard.Written(i, output);
+            std::printf("%zu/%zu %s -> %s\n", i + 1, count, input.c_str(), outcome.text.c_str());
+        } else {
+            failed.push_back(input);
+            std::printf("%zu/%zu %s FAILED: %s\n", i + 1, count, input.c_str(), outcome.text.c_str());
+        }
+        std::fflush(stdout);
+    }
+    std::printf("stl23dm: %zu of %zu file%s converted", count - failed.size(), count, count == 1 ? "" : "s");
+    if (failed.empty()) {
+        std::printf("\n");
+        return 0;
+    }
+    std::printf(", %zu failed:", failed.size());
+    for (const std::string& input : failed)
+        std::printf(" %s", input.c_str());
+    std::printf("\n");
+    return kExitFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Arguments args;
-    std::string problem = ParseArguments(argc, argv, args);
+    std::string problem = stl23dm::ParseArguments(argc, argv, args);
     if (args.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(stl23dm::kUsage, stdout);
         return 0;
     }
     if (!problem.empty()) {
-        std::fprintf(stderr, "stl23dm: %s\n\n%s", problem.c_str(), kUsage);
+        std::fprintf(stderr, "stl23dm: %s\n\n%s", problem.c_str(), stl23dm::kUsage);
         return kExitUsage;
     }
-
-    ON_ClassArray<ON_Mesh> meshes;
-    auto readStart = std::chrono::steady_clock::now();
-    if (!TLMSTL::STLToMesh(args.input.c_str(), meshes, args.creaseDegrees)) {
-        std::fprintf(stderr, "stl23dm: %s\n", TLMSTL::GetError().GetString());
-        return kExitFailure;
-    }
-    double readSeconds = SecondsSince(readStart);
     if (args.info) {
-        PrintInfo(args.input, meshes);
-        return 0;
+        bool allRead = true;
+        for (const std::string& input : args.inputs)
+            allRead = PrintInfo(input, args.creaseDegrees) && allRead;
+        return allRead ? 0 : kExitFailure;
     }
-    if (meshes.Count() == 0) {
-        std::fprintf(stderr, "stl23dm: \"%s\" holds no facet that encloses an area; nothing to write\n",
-                     args.input.c_str());
-        return kExitFailure;
-    }
-
-    auto writeStart = std::chrono::steady_clock::now();
-    if (!TLM3DM::MeshTo3DM(meshes, args.output.c_str(), 0, args.version)) {
-        std::fprintf(stderr, "stl23dm: %s\n", TLM3DM::GetError().GetString());
-        return kExitFailure;
-    }
-    double writeSeconds = SecondsSince(writeStart);
-
-    std::error_code sizeError;
-    auto bytes = std::filesystem::file_size(args.output, sizeError);
-    Totals totals = Count(meshes);
-    std::printf("%s: %d mesh%s, %lld vertices, %lld faces, %llu bytes (3DM version %d); read %.3f s, write %.3f s\n",
-                args.output.c_str(), meshes.Count(), meshes.Count() == 1 ? "" : "es", totals.vertices, totals.faces,
-                sizeError ? 0ULL : static_cast<unsigned long long>(bytes), args.version, readSeconds, writeSeconds);
-    return 0;
+    return stl23dm::IsBatch(args) ? ConvertAll(args) : ConvertOne(args);
 }

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The converter's command line: every spelling of "output = input" refused with the input left
+# intact and nothing written; several inputs with a counted line each, going on past a failure.
+# Usage: stl23dm_test.sh STL23DM SAMPLE.stl [WINE]   (WINE: run a Windows build under it)
+set -uo pipefail
+converter=$(realpath "$1") sample=$(realpath "$2") wine="${3:-}"
+scratch=$(mktemp -d) && trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+run() { $wine "$converter" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+# An absolute spelling of a file in this folder, as the converter's system writes one.
+absolute() { if [ -n "$wine" ]; then echo "Z:$scratch/$1"; else echo "$scratch/$1"; fi; }
+
+cp "$sample" part.stl && cp "$sample" model.3dm && mkdir sub
+ln part.stl hard.3dm && ln -s part.stl link.3dm
+sum=$(md5sum < part.stl)
+refusals=(
+  "the same text|part.stl part.stl"
+  "a relative against an absolute path|part.stl $(absolute part.stl)"
+  "a detour through a folder|part.stl sub/../part.stl"
+  "an STL file named .3dm, converted beside itself|model.3dm"
+  "a second hard link|part.stl hard.3dm"
+  "a symbolic link|part.stl link.3dm"
+)
+[ -n "$wine" ] && refusals+=("other letter case|part.stl PART.STL" "backslashes|part.stl sub\\..\\part.stl")
+for entry in "${refusals[@]}"; do
+  what=${entry%%|*}; read -r -a args <<<"${entry#*|}"
+  before=$(ls -A | sort)
+  output=$(run "${args[@]}"); rc=$?
+  [ $rc -eq 1 ] || fail "$what: exit $rc, expected 1: $output"
+  grep -q "will not write" <<<"$output" || fail "$what: no clear refusal: $output"
+  [ "$(md5sum < part.stl)" = "$sum" ] && [ "$(md5sum < model.3dm)" = "$sum" ] || fail "$what: an input changed"
+  [ "$(ls -A | sort)" = "$before" ] || fail "$what: files written: $(ls -A)"
+done
+
+# Several inputs into a folder: a line per file with its counter, past the failing one, a summary.
+printf 'solid broken\n  facet normal 0 0 1\n' > broken.stl
+mkdir out
+output=$(run part.stl broken.stl model.3dm -o out); rc=$?
+[ $rc -eq 1 ] || fail "batch with a broken file: exit $rc"
+grep -q "^1/3 part.stl -> .*out.part\.3dm: 1 mesh" <<<"$output" || fail "batch line 1: $output"
+grep -q "^2/3 broken.stl FAILED: .*broken.stl" <<<"$output" || fail "batch line 2: $output"
+grep -q "^3/3 model.3dm -> .*out.model\.3dm" <<<"$output" || fail "batch line 3: $output"
+grep -q "2 of 3 files converted, 1 failed: broken.stl" <<<"$output" || fail "batch summary: $output"
+[ -f out/part.3dm ] && [ -f out/model.3dm ] && [ ! -e out/broken.3dm ] || fail "batch outputs: $(ls out)"
+
+# Beside each input; an output that is another input, or was written earlier in the run, is refused.
+cp "$sample" sub/part.stl && cp "$sample" other.stl
+output=$(run other.stl sub/part.stl); rc=$?
+[ $rc -eq 0 ] && [ -f other.3dm ] && [ -f sub/part.3dm ] && grep -q "2 of 2 files converted" <<<"$output" ||
+  fail "batch beside the inputs: exit $rc: $output"
+output=$(run part.stl sub/part.stl -o out); rc=$?
+[ $rc -eq 1 ] && grep -q "^2/2 sub/part.stl FAILED: will not write .*earlier in this run" <<<"$output" ||
+  fail "two outputs of one name: exit $rc: $output"
+cp "$sample" gear.stl && cp "$sample" gear.3dm
+output=$(run gear.stl other.stl gear.3dm); rc=$?
+[ $rc -eq 1 ] && grep -q "^1/3 gear.stl FAILED: will not write .*input file \"gear.3dm\" of this run" <<<"$output" &&
+  grep -q "1 of 3 files converted, 2 failed: gear.stl gear.3dm" <<<"$output" ||
+  fail "an output that is another input: exit $rc: $output"
+[ "$(md5sum < gear.3dm)" = "$sum" ] || fail "another input changed"
+
+output=$(run part.stl -o missing); rc=$?
+[ $rc -eq 1 ] && grep -q '"missing" does not exist' <<<"$output" || fail "missing output folder: exit $rc: $output"
+output=$(run --help); rc=$?
+[ $rc -eq 0 ] && grep -q "IN.stl... \[-o DIR\]" <<<"$output" || fail "--help: exit $rc: $output"
+
+echo "$failures failure(s)"
+[ $failures -eq 0 ]
