@@ -2,8 +2,10 @@
 
 #include "afx/FileDialog.h"
 #include "afx/ModuleState.h"
+#include "afx/WaitCursor.h"
 #include "export/MeshExtraction.h"
 #include "host/TLMIO.h"
+#include "pelorin_version.h"
 #include "product/ProductIdentity.h"
 #include "product/UserMessage.h"
 
@@ -21,6 +23,23 @@ CString SaveDialogFailure(DWORD dialogError)
     text.Format("The save dialog could not be shown (common dialog error 0x%04lX); nothing was exported.",
                 static_cast<unsigned long>(dialogError));
     return text;
+}
+
+// The add-in as the application that wrote the file; the details name the host release.
+TLM3DMProvenance AddInProvenance()
+{
+    TLM3DMProvenance provenance;
+    provenance.applicationName = kProductName;
+    provenance.applicationVersion = PELORIN_VERSION_TEXT;
+    provenance.applicationUrl = kProductWebAddress;
+    provenance.applicationDetails = ProductTitle;
+    return provenance;
+}
+
+int WriteMeshes(const ON_ClassArray<ON_Mesh>& meshes, const CString& path)
+{
+    CWaitCursor busy;
+    return TLM3DM::MeshTo3DM(meshes, path, kWriterOptions, kArchiveVersion, AddInProvenance());
 }
 
 }  // namespace
@@ -43,7 +62,7 @@ int ExportActiveDocument(ComPtr<IDispatch> application)
         return 0;
     }
 
-    if (!TLM3DM::MeshTo3DM(meshes, dialog.GetPathName(), kWriterOptions, kArchiveVersion)) {
+    if (!WriteMeshes(meshes, dialog.GetPathName())) {
         ShowUserMessage(TLM3DM::GetError());
         return 0;
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "afx/WaitCursor.h"
 #include "com/ComError.h"
 #include "com/Dispatch.h"
 #include "host/HostDispids.h"
@@ -103,6 +104,9 @@ int ExtractMeshes(ComPtr<IDispatch> application, ON_ClassArray<ON_Mesh>& meshes)
     if (!HasMeshes(documentType))
         return Fail(kOtherKindText);
 
+    // Saving and reading a large model takes seconds: show that the host is busy, and show the
+    // previous cursor again before any message.
+    CWaitCursor busy;
     HRESULT saved;
     {
         Variant active;

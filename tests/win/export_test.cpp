@@ -5,6 +5,7 @@
 #include <cderr.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -431,4 +432,144 @@ TEST_F(ExtractionTest, MessagesAreOwnedByTheActiveWindow)
     DestroyWindow(frame);
     ASSERT_TRUE(user.Satisfied()) << user.Report();
     EXPECT_EQ(user.Seen()[0].owner, frame);
+}
+
+namespace {
+
+// Every cursor the code under test sets, with what had happened by then: the host's calls and
+// the dialogs the user had seen.
+struct CursorChange {
+    HCURSOR cursor;
+    bool hostHadSaved;
+    std::size_t dialogsSeen;
+};
+
+struct CursorRecorder {
+    std::vector<CursorChange> changes;
+    const sehost::SimHost* host = nullptr;
+    const wintest::ScriptedUser* user = nullptr;
+    HCURSOR(WINAPI* setCursor)(HCURSOR) = nullptr;
+};
+CursorRecorder g_cursors;
+
+HCURSOR WINAPI RecordSetCursor(HCURSOR cursor)
+{
+    const std::vector<std::string> calls = g_cursors.host->Journal().Operations();
+    g_cursors.changes.push_back({cursor, std::count(calls.begin(), calls.end(), "SaveAs") > 0,
+                                 g_cursors.user->Seen().size()});
+    return g_cursors.setCursor(cursor);
+}
+
+// Records the cursors that the test program's own code (the add-in's logic linked in) sets.
+class CursorWatch {
+public:
+    CursorWatch(const sehost::SimHost& host, const wintest::ScriptedUser& user)
+        : m_arrow(ShowArrow()),
+          m_interception(GetModuleHandleA(nullptr), "user32.dll", "SetCursor",
+                         reinterpret_cast<void*>(&RecordSetCursor))
+    {
+        g_cursors = CursorRecorder{{}, &host, &user, reinterpret_cast<HCURSOR(WINAPI*)(HCURSOR)>(m_interception.Original())};
+    }
+    ~CursorWatch() { g_cursors = CursorRecorder{}; }
+
+    bool Active() const { return m_interception.Active(); }
+    HCURSOR Arrow() const { return m_arrow; }
+    static HCURSOR Wait() { return LoadCursor(nullptr, IDC_WAIT); }
+
+private:
+    // Set before the interception, so that only the code under test is recorded.
+    static HCURSOR ShowArrow()
+    {
+        const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+        SetCursor(arrow);
+        return arrow;
+    }
+
+    HCURSOR m_arrow;
+    wintest::ImportInterception m_interception;
+};
+
+std::string Describe(const std::vector<CursorChange>& changes, HCURSOR wait)
+{
+    std::string text;
+    for (const CursorChange& change : changes)
+        text += std::string(change.cursor == wait ? "wait" : "other") + (change.hostHadSaved ? " after" : " before") +
+                " the save, " + std::to_string(change.dialogsSeen) + " dialog(s) seen\n";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(ExtractionTest, TheWaitCursorShowsWhileSavingReadingAndWritingButNotInTheDialog)
+{
+    wintest::ScriptedUser user;
+    user.Expect(Interaction::SaveAs(m_out.File("model")));
+    CursorWatch watch(m_host, user);
+    ASSERT_TRUE(watch.Active());
+    OnExportCommand(Ref(m_host.Application()));
+    ASSERT_TRUE(user.Satisfied()) << user.Report();
+    ASSERT_TRUE(Is3dmFile(m_out.File("model.3dm")));
+
+    const std::vector<CursorChange>& changes = g_cursors.changes;
+    ASSERT_EQ(changes.size(), 4u) << Describe(changes, watch.Wait());
+    // Busy from before the host's save through the reading, the arrow back for the dialog ...
+    EXPECT_EQ(changes[0].cursor, watch.Wait());
+    EXPECT_FALSE(changes[0].hostHadSaved);
+    EXPECT_EQ(changes[1].cursor, watch.Arrow());
+    EXPECT_TRUE(changes[1].hostHadSaved);
+    EXPECT_EQ(changes[1].dialogsSeen, 0u);
+    // ... and busy again once the dialog has closed, while the file is written.
+    EXPECT_EQ(changes[2].cursor, watch.Wait());
+    EXPECT_EQ(changes[2].dialogsSeen, 1u);
+    EXPECT_EQ(changes[3].cursor, watch.Arrow());
+    EXPECT_EQ(GetCursor(), watch.Arrow());
+}
+
+TEST_F(ExtractionTest, TheCursorBeforeIsBackBeforeAnyMessage)
+{
+    const std::string locked = m_out.File("locked.3dm");
+    ASSERT_TRUE(wintest::WriteFileText(locked, "old content"));
+    struct Case {
+        const char* what;
+        void (*setUp)(sehost::HostConfig&);
+        std::vector<Interaction> script;
+        std::size_t busySpells;
+        std::size_t dialogsBeforeLastRestore;  // the message comes after it
+    } cases[] = {
+        {"the reader fails",
+         [](sehost::HostConfig& config) {
+             config.saveWrites = sehost::SaveWrites::Bytes;
+             config.saveBytes = "solid x\nfacet normal 0 0 1\n";
+         },
+         {Interaction::Message(IDOK)}, 1, 0},
+        {"the host's save fails", [](sehost::HostConfig& config) { config.failures["SaveAs"] = E_FAIL; },
+         {Interaction::Message(IDOK)}, 1, 0},
+        {"the writer fails", [](sehost::HostConfig&) {},
+         {Interaction::SaveAs(locked), Interaction::Message(IDYES), Interaction::Message(IDOK)}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sehost::SimHost host;
+        c.setUp(host.Config());
+        // A file held open without sharing cannot be replaced.
+        HANDLE held = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        wintest::ScriptedUser user;
+        for (const Interaction& step : c.script)
+            user.Expect(step);
+        {
+            CursorWatch watch(host, user);
+            ASSERT_TRUE(watch.Active());
+            OnExportCommand(Ref(host.Application()));
+            CloseHandle(held);
+            ASSERT_TRUE(user.Satisfied()) << user.Report();
+
+            const std::vector<CursorChange>& changes = g_cursors.changes;
+            ASSERT_EQ(changes.size(), 2 * c.busySpells) << Describe(changes, watch.Wait());
+            for (std::size_t i = 0; i < changes.size(); ++i)
+                EXPECT_EQ(changes[i].cursor, i % 2 ? watch.Arrow() : watch.Wait()) << i;
+            EXPECT_EQ(changes.back().dialogsSeen, c.dialogsBeforeLastRestore);
+            EXPECT_EQ(GetCursor(), watch.Arrow());
+        }
+    }
 }

@@ -23,7 +23,8 @@ grep -q "The host could not complete the request." "$out/failing.txt" || { echo 
 "$WINE" regsvr32 /s /u "$dll"
 
 "$WINE" "$build/bin/sehost.exe" --write-model part "$(winpath "$out")\\part.stl" >/dev/null &&
-  "$WINE" "$build/bin/oracle_stl_expectations.exe" "$(winpath "$out")\\part.stl" "$(winpath "$out")\\part.3dm" 3 &&
+  "$WINE" "$build/bin/oracle_stl_expectations.exe" "$(winpath "$out")\\part.stl" "$(winpath "$out")\\part.3dm" 3 \
+    "Pelorin for Solid Edge" "Pelorin for Solid Edge 20 version 1.0" &&
   rm "$out/part.stl" "$out/failing.txt" &&
   node "$here/../oracle/check3dm.js" "$out"
 oracle=$?

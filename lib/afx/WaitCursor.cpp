@@ -1,0 +1,10 @@
+#include "afx/WaitCursor.h"
+
+CWaitCursor::CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT)))
+{
+}
+
+CWaitCursor::~CWaitCursor()
+{
+    SetCursor(m_previous);
+}
