@@ -263,6 +263,32 @@ TEST(SimHostDocument, SavedFileReadsBackThroughTheProjectReader)
     }
 }
 
+TEST(SimHostDocument, SaveCopiesAModelFileAsItIs)
+{
+    wintest::TempFolder folder;
+    const sehost::Model& assembly = *sehost::FindSampleModel("assembly");
+    for (sehost::StlFormat format : {sehost::StlFormat::Binary, sehost::StlFormat::Ascii}) {
+        SCOPED_TRACE(format == sehost::StlFormat::Binary ? "binary" : "ASCII");
+        const std::string model = folder.File("user model.stl");
+        const std::string bytes = sehost::StlBytes(assembly, format);
+        ASSERT_TRUE(wintest::WriteFileText(model, bytes));
+        SimHost host;
+        host.Config().saveWrites = sehost::SaveWrites::File;
+        host.Config().modelFile = model;
+        const std::string path = folder.File("TLMTemp.stl");
+        ASSERT_EQ(Save(host, path), S_OK) << host.Journal().Describe();
+        EXPECT_EQ(wintest::ReadFileBytes(path), bytes);
+        EXPECT_EQ(wintest::ReadFileBytes(model), bytes);
+        EXPECT_NE(host.Journal().Last("SaveAs")->note.find("user model.stl"), std::string::npos);
+    }
+
+    SimHost host;
+    host.Config().saveWrites = sehost::SaveWrites::File;
+    host.Config().modelFile = folder.File("missing.stl");
+    EXPECT_EQ(Save(host, folder.File("out.stl")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(wintest::FileExists(folder.File("out.stl")));
+}
+
 TEST(SimHostDocument, SaveOutcomeFollowsTheConfiguration)
 {
     struct Case {

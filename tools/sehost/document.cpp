@@ -1,5 +1,10 @@
 #include "tools/sehost/document.h"
 
+#include <chrono>
+#include <cstdio>
+
+#include "com/Bstr.h"
+#include "com/ComError.h"
 #include "tools/sehost/stl_file.h"
 
 namespace sehost {
@@ -36,6 +41,8 @@ HRESULT Document::SaveAs(const VARIANT& path, UINT* argumentError, JournalEntry&
     if (FAILED(config.saveResult))
         return config.saveResult;
 
+    if (config.saveWrites == SaveWrites::File)
+        return SaveModelFile(path, entry);
     std::string bytes;
     switch (config.saveWrites) {
     case SaveWrites::Nothing:
@@ -44,6 +51,8 @@ HRESULT Document::SaveAs(const VARIANT& path, UINT* argumentError, JournalEntry&
     case SaveWrites::Bytes:
         bytes = config.saveBytes;
         entry.note = "wrote " + std::to_string(bytes.size()) + " configured bytes";
+        break;
+    case SaveWrites::File:
         break;
     case SaveWrites::Model: {
         const Model* model = FindSampleModel(config.model);
@@ -62,6 +71,27 @@ HRESULT Document::SaveAs(const VARIANT& path, UINT* argumentError, JournalEntry&
         entry.note = "could not write the file";
         return written;
     }
+    return config.saveResult;
+}
+
+HRESULT Document::SaveModelFile(const VARIANT& path, JournalEntry& entry)
+{
+    const HostConfig& config = State().config;
+    const auto start = std::chrono::steady_clock::now();
+    // A copy, as a real save writes a new file: the user's model is only ever read.
+    try {
+        if (!CopyFileW(Bstr(config.modelFile.c_str()).Get(), path.bstrVal, FALSE)) {
+            const DWORD error = GetLastError();
+            entry.note = "could not copy \"" + config.modelFile + "\"";
+            return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+        }
+    } catch (const ComError& error) {
+        return error.Result();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char timing[64];
+    std::snprintf(timing, sizeof timing, " in %.3f s", seconds);
+    entry.note = "copied \"" + config.modelFile + "\"" + timing;
     return config.saveResult;
 }
 

@@ -17,6 +17,7 @@ protected:
 
 private:
     HRESULT SaveAs(const VARIANT& path, UINT* argumentError, JournalEntry& entry);
+    HRESULT SaveModelFile(const VARIANT& path, JournalEntry& entry);
 };
 
 }  // namespace sehost

@@ -35,6 +35,7 @@ enum class SaveWrites {
     Model,    // the document's model as STL (the host's normal work)
     Nothing,  // no file at all
     Bytes,    // HostConfig::saveBytes verbatim, e.g. a truncated or malformed STL file
+    File,     // a copy of the STL file HostConfig::modelFile, binary or ASCII as it is
 };
 
 struct HostConfig {
@@ -47,6 +48,7 @@ struct HostConfig {
     HRESULT saveResult = S_OK;   // what the save method returns (any HRESULT)
     SaveWrites saveWrites = SaveWrites::Model;
     std::string saveBytes;
+    std::string modelFile;  // ANSI path
 
     // Environments and their command bars (environment.h).
     bool environmentAnswersDispatch = true;  // false: the environment refuses IDispatch (E_NOINTERFACE)

@@ -1,7 +1,8 @@
 // The simulated host as a program:
-//   sehost --session OUT.3dm [MODEL] [--fail CALL=HRESULT]...
+//   sehost --session OUT.3dm [MODEL | --model-file PATH.stl] [--fail CALL=HRESULT]...
 //                                                the scripted session with the registered add-in,
-//                                                the named host calls failing
+//                                                the document's save writing the bundled MODEL or
+//                                                copying PATH.stl, the named host calls failing
 //   sehost --write-model NAME PATH.stl [--ascii] a bundled sample model as the STL a save writes
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: sehost --session OUT.3dm [MODEL] [--fail CALL=HRESULT]...\n"
+                 "usage: sehost --session OUT.3dm [MODEL | --model-file PATH.stl] [--fail CALL=HRESULT]...\n"
                  "       sehost --write-model NAME PATH.stl [--ascii]\n"
                  "CALL: a host operation (SaveAs), Object.Operation (Document.SaveAs) or Object#dispid (Document#36),\n"
                  "      optionally @N for its N-th call only; HRESULT: hexadecimal or E_FAIL, RPC_E_DISCONNECTED,\n"
@@ -63,6 +64,13 @@ int main(int argc, char** argv)
         if (!sehost::ParseSessionArguments(argc - 2, argv + 2, options, error)) {
             std::fprintf(stderr, "sehost: %s\n", error.c_str());
             return Usage();
+        }
+        if (!options.modelFile.empty()) {
+            const DWORD attributes = GetFileAttributesA(options.modelFile.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                std::fprintf(stderr, "sehost: no STL file at \"%s\"\n", options.modelFile.c_str());
+                return 1;
+            }
         }
         // A host's user-interface thread: OLE, which the common dialogs need too.
         if (FAILED(OleInitialize(nullptr)))

@@ -1,9 +1,11 @@
 #include "tools/sehost/session.h"
 
 #include <windows.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +62,18 @@ HINSTANCE WINAPI RecordShellExecute(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, I
     return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
 }
 
+// Export's save dialog is timed, so that what the add-in itself takes can be told apart.
+using GetSaveFileNameFunction = BOOL(WINAPI*)(LPOPENFILENAMEA);
+GetSaveFileNameFunction g_getSaveFileName = nullptr;
+double g_dialogSeconds = 0;
+BOOL WINAPI TimedGetSaveFileName(LPOPENFILENAMEA dialog)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const BOOL chosen = g_getSaveFileName(dialog);
+    g_dialogSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return chosen;
+}
+
 bool FileExists(const std::string& path)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());
@@ -106,7 +120,14 @@ std::string CallKey(const JournalEntry& entry)
 
 class Session {
 public:
-    explicit Session(const SessionOptions& options) : m_options(options) { m_host.Config().model = options.model; }
+    explicit Session(const SessionOptions& options) : m_options(options)
+    {
+        m_host.Config().model = options.model;
+        if (!options.modelFile.empty()) {
+            m_host.Config().saveWrites = SaveWrites::File;
+            m_host.Config().modelFile = options.modelFile;
+        }
+    }
 
     SessionResult Run();
 
@@ -127,7 +148,7 @@ private:
 
     bool Connect(ISolidEdgeAddIn* addIn);
     void SetUpEnvironment(ISolidEdgeAddIn* addIn, Environment* part);
-    void Export();
+    void Export(HMODULE addInModule);
     void Help(HMODULE addInModule);
     void About();
     void Disconnect(ISolidEdgeAddIn* addIn);
@@ -272,7 +293,7 @@ void Session::SetUpEnvironment(ISolidEdgeAddIn* addIn, Environment* part)
     }
 }
 
-void Session::Export()
+void Session::Export(HMODULE addInModule)
 {
     const std::string& target = m_options.exportPath;
     bool hadEarlier = FileExists(target);
@@ -284,8 +305,18 @@ void Session::Export()
     user.Expect(wintest::Interaction::SaveAs(target));
     if (hadEarlier)
         user.Expect(wintest::Interaction::Message(IDYES));
+    wintest::ImportInterception dialog(addInModule, "comdlg32.dll", "GetSaveFileNameA",
+                                       reinterpret_cast<void*>(&TimedGetSaveFileName));
+    g_getSaveFileName = reinterpret_cast<GetSaveFileNameFunction>(dialog.Original());
+    g_dialogSeconds = 0;
+    const auto start = std::chrono::steady_clock::now();
     HRESULT hr = m_host.FireCommand(0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PrintStep(begin, &user);
+    char timing[96];
+    std::snprintf(timing, sizeof timing, "OnCommand(0) took %.3f s (the save dialog open %.3f s)", seconds,
+                  g_dialogSeconds);
+    Say(timing);
     CheckCommand("OnCommand(0)", hr, begin, user);
 
     bool reported = !AddInMessages(user).empty();
@@ -427,7 +458,7 @@ SessionResult Session::Run()
         bool advised = Connect(addIn.Get());
         SetUpEnvironment(addIn.Get(), part.Get());
         if (advised) {
-            Export();
+            Export(module);
             Help(module);
             About();
         } else {

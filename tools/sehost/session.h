@@ -22,6 +22,7 @@ namespace sehost {
 struct SessionOptions {
     std::string exportPath;      // what the user types into the save dialog; an existing file is replaced
     std::string model = "part";  // the active document's model
+    std::string modelFile;       // an STL file the document's save copies instead, when given
     std::map<std::string, HostFailure> failures;  // host calls made to fail (HostConfig::failures)
     bool print = true;           // each step and check on standard output
 };

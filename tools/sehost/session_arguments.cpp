@@ -21,6 +21,12 @@ bool ParseSessionArguments(int count, char** arguments, SessionOptions& options,
             if (!ParseFailureArgument(arguments[i], key, failure, error))
                 return false;
             options.failures[key] = failure;
+        } else if (std::strcmp(argument, "--model-file") == 0) {
+            if (++i == count) {
+                error = "--model-file needs PATH.stl";
+                return false;
+            }
+            options.modelFile = arguments[i];
         } else if (argument[0] == '-' && argument[1] == '-') {
             error = std::string("unknown option ") + argument;
             return false;
@@ -37,6 +43,10 @@ bool ParseSessionArguments(int count, char** arguments, SessionOptions& options,
     }
     if (positional == 0) {
         error = "the 3DM path is missing";
+        return false;
+    }
+    if (positional == 2 && !options.modelFile.empty()) {
+        error = "a bundled model or --model-file, not both";
         return false;
     }
     return true;

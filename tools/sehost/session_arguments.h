@@ -1,4 +1,4 @@
-// The arguments of `sehost --session OUT.3dm [MODEL] [--fail CALL=HRESULT]...`.
+// The arguments of `sehost --session OUT.3dm [MODEL | --model-file PATH.stl] [--fail CALL=HRESULT]...`.
 #pragma once
 
 #include <string>
