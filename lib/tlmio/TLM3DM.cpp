@@ -1,5 +1,6 @@
 #include "host/TLMIO.h"
 
+#include <new>
 #include <utility>
 
 #include "tlmio/3dm_writer.h"
@@ -18,6 +19,9 @@ int WriteMeshes(const ON_ClassArray<ON_Mesh>& meshes, const CString& path, int o
         const TLM3DMProvenance library = provenance ? TLM3DMProvenance() : tlmio::LibraryProvenance();
         if (tlmio::Write3dmFile(meshes, path, options, version, provenance ? *provenance : library, error))
             return 1;
+    } catch (const std::bad_alloc&) {
+        // Naming the library as the writer takes memory too.
+        tlmio::FormatFailure(error, "Unable to write the 3DM file \"%s\": not enough memory", path.GetString());
     } catch (...) {
         // Write3dmFile reports its own failures; nothing else may cross into the caller either.
         tlmio::FormatFailure(error, "Unable to write the 3DM file \"%s\".", path.GetString());
