@@ -440,6 +440,7 @@ namespace {
 // the dialogs the user had seen.
 struct CursorChange {
     HCURSOR cursor;
+    HCURSOR previous;  // what showed before: a closed dialog may leave another cursor than the arrow
     bool hostHadSaved;
     std::size_t dialogsSeen;
 };
@@ -455,9 +456,10 @@ CursorRecorder g_cursors;
 HCURSOR WINAPI RecordSetCursor(HCURSOR cursor)
 {
     const std::vector<std::string> calls = g_cursors.host->Journal().Operations();
-    g_cursors.changes.push_back({cursor, std::count(calls.begin(), calls.end(), "SaveAs") > 0,
+    const HCURSOR previous = g_cursors.setCursor(cursor);
+    g_cursors.changes.push_back({cursor, previous, std::count(calls.begin(), calls.end(), "SaveAs") > 0,
                                  g_cursors.user->Seen().size()});
-    return g_cursors.setCursor(cursor);
+    return previous;
 }
 
 // Records the cursors that the test program's own code (the add-in's logic linked in) sets.
@@ -521,8 +523,9 @@ TEST_F(ExtractionTest, TheWaitCursorShowsWhileSavingReadingAndWritingButNotInThe
     // ... and busy again once the dialog has closed, while the file is written.
     EXPECT_EQ(changes[2].cursor, watch.Wait());
     EXPECT_EQ(changes[2].dialogsSeen, 1u);
-    EXPECT_EQ(changes[3].cursor, watch.Arrow());
-    EXPECT_EQ(GetCursor(), watch.Arrow());
+    EXPECT_EQ(changes[3].cursor, changes[2].previous);
+    EXPECT_NE(changes[3].cursor, watch.Wait());
+    EXPECT_EQ(GetCursor(), changes[2].previous);
 }
 
 TEST_F(ExtractionTest, TheCursorBeforeIsBackBeforeAnyMessage)
@@ -567,9 +570,10 @@ TEST_F(ExtractionTest, TheCursorBeforeIsBackBeforeAnyMessage)
             const std::vector<CursorChange>& changes = g_cursors.changes;
             ASSERT_EQ(changes.size(), 2 * c.busySpells) << Describe(changes, watch.Wait());
             for (std::size_t i = 0; i < changes.size(); ++i)
-                EXPECT_EQ(changes[i].cursor, i % 2 ? watch.Arrow() : watch.Wait()) << i;
+                EXPECT_EQ(changes[i].cursor, i % 2 ? changes[i - 1].previous : watch.Wait()) << i;
+            EXPECT_EQ(changes[0].previous, watch.Arrow());
             EXPECT_EQ(changes.back().dialogsSeen, c.dialogsBeforeLastRestore);
-            EXPECT_EQ(GetCursor(), watch.Arrow());
+            EXPECT_EQ(GetCursor(), changes.back().cursor);
         }
     }
 }
