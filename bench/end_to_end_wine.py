@@ -3,9 +3,9 @@
 the same STL files, under a running Wine session (bench/end_to_end_wine.sh sets one up).
 
 Per fixture and run, interleaved: `sehost.exe --session OUT --model-file FIXTURE` (the add-in's
-time is OnCommand(0) to its return, less the host's save as the journal times it, less the save
-dialog, taken as the whole OnCommand of the bundled 960-facet part), then `stl23dm.exe FIXTURE
-OUT` (read + write, as it prints them). Peak memory is each Wine process's ru_maxrss."""
+time is OnCommand(0) to its return, less the host's save as the journal times it, less the time
+the save dialog was open, as the session times it), then `stl23dm.exe FIXTURE OUT` (read + write,
+as it prints them). Peak memory is each Wine process's ru_maxrss."""
 import argparse
 import os
 import re
@@ -42,9 +42,9 @@ def session(build, out, model_file=None):
     if model_file:
         command += ["--model-file", windows_path(model_file)]
     text, peak = run_measured(command)
-    command_seconds = float(re.search(r"OnCommand\(0\) returned 0x00000000 .* in ([0-9.]+) s", text).group(1))
+    command = re.search(r"OnCommand\(0\) took ([0-9.]+) s \(the save dialog open ([0-9.]+) s\)", text)
     save = re.search(r"\[copied .* in ([0-9.]+) s\]", text)
-    return command_seconds, float(save.group(1)) if save else 0.0, peak
+    return float(command.group(1)), float(command.group(2)), float(save.group(1)) if save else 0.0, peak
 
 
 def convert(build, fixture, out):
@@ -86,20 +86,17 @@ def main():
 
     register(args.build)
     try:
-        # The dialog and the session's own work, with the bundled part's 960 facets.
+        # The session's own memory, with the bundled part's 960 facets.
         baseline = [session(args.build, out) for _ in range(3)]
-        dialog_seconds = statistics.median(b[0] for b in baseline)
-        baseline_peak = statistics.median(b[2] for b in baseline)
-        print("Baseline (bundled part, 960 facets): OnCommand %.3f s, sehost peak %.0f MiB; "
-              "stl23dm.exe on an empty run is not subtracted." % (dialog_seconds, baseline_peak / MIB),
-              file=sys.stderr)
+        baseline_peak = statistics.median(b[3] for b in baseline)
         rows = []
         for fixture, size, file_bytes in fixture_list(args.fixtures, args.sizes.split(",")):
             runs = args.big_runs if size == "4M" else args.runs
-            addin, conv, addin_peak, conv_peak, save = [], [], [], [], []
+            addin, dialog, conv, addin_peak, conv_peak, save = [], [], [], [], [], []
             for run in range(runs):
                 print("%s run %d/%d" % (os.path.basename(fixture), run + 1, runs), file=sys.stderr)
-                command_seconds, save_seconds, peak = session(args.build, out, fixture)
+                command_seconds, dialog_seconds, save_seconds, peak = session(args.build, out, fixture)
+                dialog.append(dialog_seconds)
                 addin.append(command_seconds - save_seconds - dialog_seconds)
                 save.append(save_seconds)
                 addin_peak.append(peak)
@@ -109,20 +106,21 @@ def main():
             arrays = vertices * 24 + faces * 28  # vertices and their normals; faces (16 B) and face normals
             budget = 1.5 * (file_bytes + arrays)
             rows.append((os.path.basename(fixture), file_bytes, vertices, faces, statistics.median(addin),
+                         statistics.median(dialog),
                          statistics.median(save), statistics.median(conv), statistics.median(addin_peak),
                          statistics.median(conv_peak), budget, baseline_peak))
     finally:
         register(args.build, undo=True)
 
-    print("| fixture | STL MiB | add-in s | host save s | stl23dm.exe s | ratio (target <= 1.2) "
-          "| sehost peak MiB | above baseline MiB | stl23dm.exe peak MiB | 1.5 x (file + arrays) MiB |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for (name, file_bytes, vertices, faces, addin, save, conv, addin_peak, conv_peak, budget, base) in rows:
-        print("| %s | %.0f | %.2f | %.2f | %.2f | %.2f | %.0f | %.0f | %.0f | %.0f |"
-              % (name, file_bytes / MIB, addin, save, conv, addin / conv, addin_peak / MIB,
+    print("| fixture | STL MiB | add-in s | save dialog s | host save s | stl23dm.exe s "
+          "| ratio (target <= 1.2) | sehost peak MiB | above baseline MiB | stl23dm.exe peak MiB "
+          "| 1.5 x (file + arrays) MiB |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for (name, file_bytes, vertices, faces, addin, dialog, save, conv, addin_peak, conv_peak, budget, base) in rows:
+        print("| %s | %.0f | %.2f | %.2f | %.2f | %.2f | %.2f | %.0f | %.0f | %.0f | %.0f |"
+              % (name, file_bytes / MIB, addin, dialog, save, conv, addin / conv, addin_peak / MIB,
                  (addin_peak - base) / MIB, conv_peak / MIB, budget / MIB))
-    print("\nBaseline: OnCommand of the bundled part %.3f s (subtracted from the add-in's time as the "
-          "save dialog's share); sehost's peak with it %.0f MiB." % (dialog_seconds, baseline_peak / MIB))
+    print("\nBaseline: sehost's peak with the bundled 960-facet part %.0f MiB." % (baseline_peak / MIB))
 
 
 if __name__ == "__main__":
