@@ -38,6 +38,9 @@ def windows_path(path):
 
 
 def session(build, out, model_file=None):
+    # An earlier file at the path would make the session read it whole, to check it is kept on failure.
+    if os.path.exists(out):
+        os.remove(out)
     command = [WINE, os.path.join(build, "bin", "sehost.exe"), "--session", windows_path(out)]
     if model_file:
         command += ["--model-file", windows_path(model_file)]
