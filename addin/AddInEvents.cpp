@@ -1,25 +1,23 @@
 #include "addin/AddInEvents.h"
 
-#include "addin/Commands.h"
-#include "addin/HostCallGuard.h"
-#include "afx/ModuleState.h"
-#include "export/ExportCommand.h"
-#include "product/HelpCommand.h"
+#include "addin/CommandTable.h"
+#include "addin/HostBoundary.h"
 #include "product/HelpViewer.h"
 
 namespace {
 
 constexpr long kAnyCommand = -1;
 
-using CommandHandler = void (*)(ComPtr<IDispatch>);
-
-// Indexed by command identifier, as placed in the host's environments.
-constexpr CommandHandler kRoutingTable[] = {OnExportCommand, OnHelpCommand, OnAboutCommand};
-constexpr unsigned long kCommandCount = sizeof(kRoutingTable) / sizeof(kRoutingTable[0]);
-
-// Each command's own page of the compiled help file, by command identifier.
-constexpr const char* kCommandHelpPages[] = {"export.html", "help.html", "about.html"};
-static_assert(sizeof(kCommandHelpPages) / sizeof(kCommandHelpPages[0]) == kCommandCount, "one help page per command");
+HRESULT FindAddInEventsPoint(IUnknown* container, ComPtr<IConnectionPoint>& point)
+{
+    if (!container)
+        return E_POINTER;
+    ComPtr<IConnectionPointContainer> points;
+    HRESULT hr = container->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(points.ReleaseAndGetAddressOf()));
+    if (FAILED(hr))
+        return hr;
+    return points->FindConnectionPoint(IID_ISEAddInEvents, point.ReleaseAndGetAddressOf());
+}
 
 }  // namespace
 
@@ -50,11 +48,11 @@ ULONG STDMETHODCALLTYPE CPELORINAddInEvents::Release()
 
 HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommand(long commandId)
 {
-    unsigned long index = static_cast<unsigned long>(commandId);
-    if (index >= kCommandCount)
+    const Command* command = FindCommand(commandId);
+    if (!command)
         return S_FALSE;
-    return GuardHostCall(IID_ISEAddInEvents, [&] {
-        kRoutingTable[index](Commands::HostApplication);  // the handler owns this counted reference
+    return GuardEntry(ModuleState::Caller, ReportToHost(IID_ISEAddInEvents), [&] {
+        command->handler(m_host.Application());  // each handler switches the module state it needs
         return S_OK;
     });
 }
@@ -63,19 +61,35 @@ HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommand(long commandId)
 // command identifier alone chooses the page.
 HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandHelp(__int3264 frameWindow, long, long commandId)
 {
-    ModuleStateGuard state;
     HWND owner = reinterpret_cast<HWND>(frameWindow);
-    unsigned long index = static_cast<unsigned long>(commandId);
-    if (commandId != kAnyCommand && index >= kCommandCount)
+    const Command* command = FindCommand(commandId);
+    if (commandId != kAnyCommand && !command)
         return S_FALSE;
-    return GuardHostCall(IID_ISEAddInEvents, [&] {
-        const char* page = commandId == kAnyCommand ? nullptr : kCommandHelpPages[index];
-        return ShowHelpPage(owner, page) ? S_OK : S_FALSE;
+    return GuardEntry(ModuleState::AddIn, ReportToHost(IID_ISEAddInEvents), [&] {
+        return ShowHelpPage(owner, command ? command->helpPage : nullptr) ? S_OK : S_FALSE;
     });
 }
 
 HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandUpdateUI(long, long*, BSTR*, long*)
 {
-    ModuleStateGuard state;
-    return S_OK;  // every command's state, text and image stay as the host has them
+    // Every command's state, text and image stay as the host has them.
+    return GuardEntry(ModuleState::AddIn, ReportToHost(IID_ISEAddInEvents), [] { return S_OK; });
+}
+
+HRESULT CPELORINAddInEvents::AdviseOn(IUnknown* container) noexcept
+{
+    ComPtr<IConnectionPoint> point;
+    HRESULT hr = FindAddInEventsPoint(container, point);
+    if (FAILED(hr))
+        return hr;
+    return point->Advise(static_cast<IUnknown*>(this), &m_cookie);
+}
+
+HRESULT CPELORINAddInEvents::UnadviseFrom(IUnknown* container) noexcept
+{
+    ComPtr<IConnectionPoint> point;
+    HRESULT hr = FindAddInEventsPoint(container, point);
+    if (FAILED(hr))
+        return hr;
+    return point->Unadvise(m_cookie);
 }

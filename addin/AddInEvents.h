@@ -1,12 +1,17 @@
 // CPELORINAddInEvents: the sink through which the host reports the user's commands.
 #pragma once
 
+#include <ocidl.h>
+
+#include "addin/HostConnection.h"
 #include "framewrk.h"
 #include "module/ModuleLock.h"
 
 class CPELORINAddInEvents final : public ISEAddInEvents {
 public:
-    CPELORINAddInEvents() = default;
+    // The commands run with the application object that `host` holds when they are chosen; the
+    // module keeps `host` for longer than any sink (each sink holds a module lock).
+    explicit CPELORINAddInEvents(const HostConnection& host) : m_host(host) {}
     CPELORINAddInEvents(const CPELORINAddInEvents&) = delete;
     CPELORINAddInEvents& operator=(const CPELORINAddInEvents&) = delete;
 
@@ -21,11 +26,17 @@ public:
     HRESULT STDMETHODCALLTYPE OnCommandUpdateUI(long commandId, long* commandFlags, BSTR* menuItemText,
                                                 long* bitmapId) override;
 
-    DWORD m_cookie = 0;  // from the host's connection point
+    // Advises this sink on the ISEAddInEvents connection point of `container`, keeping the cookie;
+    // the HRESULT of the first call that failed, or Advise's.
+    HRESULT AdviseOn(IUnknown* container) noexcept;
+    // Ends that advice through the connection point of `container` with the kept cookie.
+    HRESULT UnadviseFrom(IUnknown* container) noexcept;
 
 private:
     ~CPELORINAddInEvents() = default;
 
     module::ScopedLock m_lock;
     ULONG m_refs = 0;
+    const HostConnection& m_host;
+    DWORD m_cookie = 0;  // from the host's connection point
 };

@@ -1,58 +1,10 @@
 #include "addin/Commands.h"
 
-#include <ocidl.h>
-
-#include <new>
-
-#include "addin/AddInEvents.h"
 #include "com/ComError.h"
 
-ComPtr<IDispatch> Commands::HostApplication;
-ComPtr<ISEAddIn> Commands::HostAddIn;
-
-namespace {
-
-// Replaces `slot` with `object`'s `iid` interface; E_NOINTERFACE leaves it null quietly.
-template <class T>
-void StoreHostReference(IUnknown* object, REFIID iid, ComPtr<T>& slot, const char* operation)
+Commands::Commands(HostConnection& host) : m_host(host)
 {
-    slot.Reset();
-    if (!object)
-        return;
-    ComPtr<T> queried;
-    HRESULT hr = object->QueryInterface(iid, reinterpret_cast<void**>(queried.ReleaseAndGetAddressOf()));
-    if (hr == E_NOINTERFACE)
-        return;
-    ThrowIfFailed(hr, operation);
-    slot = std::move(queried);
-}
-
-// Advises `sink` on the source's ISEAddInEvents connection point; the first failing call's HRESULT.
-HRESULT Advise(IUnknown* source, IUnknown* sink, DWORD* cookie)
-{
-    ComPtr<IConnectionPointContainer> container;
-    HRESULT hr = source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container.ReleaseAndGetAddressOf()));
-    if (FAILED(hr))
-        return hr;
-    ComPtr<IConnectionPoint> point;
-    hr = container->FindConnectionPoint(IID_ISEAddInEvents, point.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        return hr;
-    return point->Advise(sink, cookie);
-}
-
-}  // namespace
-
-Commands::Commands()
-{
-    HostApplication.Reset();
-    HostAddIn.Reset();
-}
-
-Commands::~Commands()
-{
-    if (m_sink)
-        m_sink->Release();
+    m_host.Clear();
 }
 
 HRESULT STDMETHODCALLTYPE Commands::QueryInterface(REFIID iid, void** object)
@@ -80,60 +32,25 @@ ULONG STDMETHODCALLTYPE Commands::Release()
     return refs;
 }
 
-int Commands::SetApplication(IDispatch* application)
+void Commands::ConnectAddInEvents(ISEAddIn* addIn)
 {
-    StoreHostReference(application, IID_IDispatch, HostApplication, "asking the host application for IDispatch");
-    return 0;
-}
+    m_host.SetAddIn(addIn);
+    m_sink = ComPtr<CPELORINAddInEvents>(new CPELORINAddInEvents(m_host));
 
-HRESULT Commands::ConnectAddInEvents(ISEAddIn* addIn)
-{
-    StoreHostReference(addIn, IID_ISEAddIn, HostAddIn, "asking the host's AddIn object for ISEAddIn");
-
-    CPELORINAddInEvents* sink = new (std::nothrow) CPELORINAddInEvents();
-    if (!sink)
-        return E_OUTOFMEMORY;
-    sink->AddRef();
-    if (m_sink)
-        m_sink->Release();
-    m_sink = sink;
-
-    if (!HostAddIn)
-        throw ComError(E_POINTER, "reaching the host's AddIn object");
+    ISEAddIn& hostAddIn = m_host.RequireAddIn();
     ComPtr<IUnknown> source;
-    ThrowIfFailedWithInfo(HostAddIn->GetAddInEventSource(source.ReleaseAndGetAddressOf()),
-                          "getting the host's add-in event source", HostAddIn.Get(), IID_ISEAddIn);
+    ThrowIfFailedWithInfo(hostAddIn.GetAddInEventSource(source.ReleaseAndGetAddressOf()),
+                          "getting the host's add-in event source", &hostAddIn, IID_ISEAddIn);
     if (!source)
-        return E_POINTER;
-    return Advise(source.Get(), static_cast<IUnknown*>(m_sink), &m_sink->m_cookie);
+        throw ComError(E_POINTER, "getting the host's add-in event source");
+    ThrowIfFailed(m_sink->AdviseOn(source.Get()), "advising the add-in's event sink");
 }
 
-HRESULT Commands::DisconnectAddInEvents()
+HRESULT Commands::DisconnectAddInEvents() noexcept
 {
     if (!m_sink)
         return S_OK;
-    HRESULT hr = S_OK;
-    if (HostAddIn) {
-        ComPtr<IConnectionPointContainer> container;
-        hr = HostAddIn->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container.ReleaseAndGetAddressOf()));
-        ComPtr<IConnectionPoint> point;
-        if (SUCCEEDED(hr))
-            hr = container->FindConnectionPoint(IID_ISEAddInEvents, point.ReleaseAndGetAddressOf());
-        if (SUCCEEDED(hr))
-            hr = point->Unadvise(m_sink->m_cookie);
-    }
-    m_sink->Release();
-    m_sink = nullptr;
+    HRESULT hr = m_host.AddIn() ? m_sink->UnadviseFrom(m_host.AddIn()) : S_OK;
+    m_sink.Reset();
     return hr;
-}
-
-void Commands::ReleaseHostReferences(bool processTerminating)
-{
-    if (processTerminating) {
-        HostAddIn.Detach();
-        HostApplication.Detach();
-        return;
-    }
-    HostAddIn.Reset();
-    HostApplication.Reset();
 }

@@ -1,17 +1,15 @@
 #include "addin/EnvironmentSetup.h"
 
-#include "afx/ModuleState.h"
+#include <new>
+#include <utility>
+
+#include "addin/CommandTable.h"
+#include "addin/HostBoundary.h"
 #include "com/Bstr.h"
 #include "com/ComError.h"
 #include "com/Dispatch.h"
 #include "host/HostDispids.h"
 #include "res/resource.h"
-
-const char* const CommandTable[kCommandCount] = {
-    "Pelorin_Export\nExport\nExport a 3DM file\nExport",
-    "Pelorin_Help\nHelp\nDisplay the Pelorin for Solid Edge help file\nHelp",
-    "Pelorin_About\nAbout\nDisplay the Pelorin for Solid Edge about box\nAbout",
-};
 
 namespace {
 
@@ -66,45 +64,37 @@ CString LoadCategoryName()
     return CString(text);
 }
 
-HRESULT ConnectToEnvironment(ISEAddIn* addIn, BSTR environmentCatId, IDispatch* environment, VARIANT_BOOL firstTime)
+void ConnectToEnvironment(ISEAddIn& addIn, BSTR environmentCatId, IDispatch* environment, VARIANT_BOOL firstTime)
 {
-    CString categoryName;
-    HINSTANCE instance;
-    {
-        ModuleStateGuard state;
-        categoryName = LoadCategoryName();
-        instance = AfxGetInstanceHandle();
-    }
+    auto [categoryName, instance] =
+        InAddInModuleState([] { return std::make_pair(LoadCategoryName(), AfxGetInstanceHandle()); });
     Bstr category(categoryName);
 
     SafeArray names(SafeArrayCreateVector(VT_BSTR, 0, kCommandCount));
     SafeArray ids(SafeArrayCreateVector(VT_I4, 0, kCommandCount));
     if (!names.Get() || !ids.Get())
-        return E_OUTOFMEMORY;
+        throw std::bad_alloc();
     for (int i = 0; i < kCommandCount; ++i) {
-        PutBstr(names.Get(), i, CommandTable[i]);
+        PutBstr(names.Get(), i, CommandTable[i].text);
         PutLong(ids.Get(), i, i);
     }
 
-    if (!addIn)
-        throw ComError(E_POINTER, "reaching the host's AddIn object");
     Bstr envCopy = Bstr::Attach(SysAllocStringLen(environmentCatId, SysStringLen(environmentCatId)));
     if (environmentCatId && !envCopy.Get())
         throw ComError(E_OUTOFMEMORY, "copying the environment identifier");
-    ThrowIfFailedWithInfo(addIn->SetAddInInfo(reinterpret_cast<__int3264>(instance), envCopy.Get(), category.Get(),
-                                              IDB_COLOR_MEDIUM, IDB_COLOR_LARGE, IDB_MONOCHROME_MEDIUM,
-                                              IDB_MONOCHROME_LARGE, kCommandCount, names.GetAddressOf(),
-                                              ids.GetAddressOf()),
-                          "handing the commands to the host", addIn, IID_ISEAddIn);
+    ThrowIfFailedWithInfo(addIn.SetAddInInfo(reinterpret_cast<__int3264>(instance), envCopy.Get(), category.Get(),
+                                             IDB_COLOR_MEDIUM, IDB_COLOR_LARGE, IDB_MONOCHROME_MEDIUM,
+                                             IDB_MONOCHROME_LARGE, kCommandCount, names.GetAddressOf(),
+                                             ids.GetAddressOf()),
+                          "handing the commands to the host", &addIn, IID_ISEAddIn);
 
     if (firstTime != VARIANT_TRUE)
-        return S_OK;
+        return;
     for (int i = 0; i < kCommandCount; ++i) {
         ComPtr<IDispatch> button;
-        ThrowIfFailedWithInfo(addIn->AddCommandBarButton(environmentCatId, category.Get(), i, button.ReleaseAndGetAddressOf()),
-                              "adding a command button", addIn, IID_ISEAddIn);
+        ThrowIfFailedWithInfo(addIn.AddCommandBarButton(environmentCatId, category.Get(), i, button.ReleaseAndGetAddressOf()),
+                              "adding a command button", &addIn, IID_ISEAddIn);
     }
     if (environment)
         ShowCommandBar(environment, categoryName);
-    return S_OK;
 }

@@ -2,10 +2,8 @@
 
 #include <new>
 
-#include "addin/Commands.h"
 #include "addin/EnvironmentSetup.h"
-#include "addin/HostCallGuard.h"
-#include "afx/ModuleState.h"
+#include "addin/HostBoundary.h"
 
 namespace {
 
@@ -14,7 +12,7 @@ constexpr ULONG kSetConnected = 1;
 // The non-delegating IUnknown of an aggregated add-in object; it owns the contained object.
 class AggregatedSEAddin final : public IUnknown {
 public:
-    explicit AggregatedSEAddin(IUnknown* outer) : m_inner(outer) {}
+    AggregatedSEAddin(HostConnection& host, IUnknown* outer) : m_inner(host, outer) {}
     AggregatedSEAddin(const AggregatedSEAddin&) = delete;
     AggregatedSEAddin& operator=(const AggregatedSEAddin&) = delete;
 
@@ -47,11 +45,6 @@ private:
 };
 
 }  // namespace
-
-SEAddin::~SEAddin()
-{
-    // The command object belongs to the connection; disconnection releases it.
-}
 
 HRESULT SEAddin::InternalQueryInterface(REFIID iid, void** object)
 {
@@ -95,41 +88,33 @@ ULONG STDMETHODCALLTYPE SEAddin::Release()
 
 HRESULT STDMETHODCALLTYPE SEAddin::OnConnection(IDispatch* application, long, ISEAddIn* addInInstance)
 {
-    ModuleStateGuard state;
-    return GuardHostCall(IID_ISolidEdgeAddIn, [&]() -> HRESULT {
+    return GuardEntry(ModuleState::AddIn, ReportToHost(IID_ISolidEdgeAddIn), [&] {
         // Connected again without a disconnection: the earlier sink must leave the host's
         // connection point first, or it would hold a module lock there for ever.
         DropCommands();
-        Commands* commands = new (std::nothrow) Commands();
-        if (!commands)
-            return E_OUTOFMEMORY;
-        commands->AddRef();
-        m_commands = commands;
-
-        m_commands->SetApplication(application);
-        HRESULT result = m_commands->ConnectAddInEvents(addInInstance);
-        if (SUCCEEDED(result)) {
-            if (!Commands::HostAddIn)
-                throw ComError(E_POINTER, "reaching the host's AddIn object");
-            Commands::HostAddIn->SetConnectedFlag(kSetConnected);
-        }
-        return result;
+        m_commands = ComPtr<Commands>(new Commands(m_host));
+        m_host.SetApplication(application);
+        m_commands->ConnectAddInEvents(addInInstance);
+        m_host.RequireAddIn().SetConnectedFlag(kSetConnected);
+        return S_OK;
     });
 }
 
 HRESULT STDMETHODCALLTYPE SEAddin::OnConnectToEnvironment(BSTR environmentCatId, IDispatch* environment,
                                                           VARIANT_BOOL firstTime)
 {
-    return GuardHostCall(IID_ISolidEdgeAddIn, [&] {
-        return ConnectToEnvironment(Commands::HostAddIn.Get(), environmentCatId, environment, firstTime);
+    return GuardEntry(ModuleState::Caller, ReportToHost(IID_ISolidEdgeAddIn), [&] {
+        ConnectToEnvironment(m_host.RequireAddIn(), environmentCatId, environment, firstTime);
+        return S_OK;
     });
 }
 
 HRESULT STDMETHODCALLTYPE SEAddin::OnDisconnection(long)
 {
-    ModuleStateGuard state;
-    DropCommands();
-    return S_OK;
+    return GuardEntry(ModuleState::AddIn, ReportToHost(IID_ISolidEdgeAddIn), [&] {
+        DropCommands();
+        return S_OK;
+    });
 }
 
 void SEAddin::DropCommands() noexcept
@@ -137,8 +122,7 @@ void SEAddin::DropCommands() noexcept
     if (!m_commands)
         return;
     m_commands->DisconnectAddInEvents();
-    m_commands->Release();
-    m_commands = nullptr;
+    m_commands.Reset();
 }
 
 HRESULT STDMETHODCALLTYPE SEAddin::InterfaceSupportsErrorInfo(REFIID iid)
@@ -146,24 +130,19 @@ HRESULT STDMETHODCALLTYPE SEAddin::InterfaceSupportsErrorInfo(REFIID iid)
     return iid == IID_ISEAddIn ? S_OK : S_FALSE;
 }
 
-HRESULT CreateSEAddin(IUnknown* outer, REFIID iid, void** object)
+HRESULT CreateSEAddin(HostConnection& host, IUnknown* outer, REFIID iid, void** object)
 {
     if (!object)
         return E_POINTER;
     *object = nullptr;
     IUnknown* created;
-    if (outer) {
-        AggregatedSEAddin* wrapper = new (std::nothrow) AggregatedSEAddin(outer);
-        created = wrapper;
-    } else {
-        SEAddin* addin = new (std::nothrow) SEAddin();
-        created = addin ? static_cast<ISolidEdgeAddIn*>(addin) : nullptr;
-    }
+    if (outer)
+        created = new (std::nothrow) AggregatedSEAddin(host, outer);
+    else
+        created = static_cast<ISolidEdgeAddIn*>(new (std::nothrow) SEAddin(host));
     if (!created)
         return E_OUTOFMEMORY;
     // Count 0 → 1 → 0 around a failing query destroys the object again (and gives back its lock).
-    created->AddRef();
-    HRESULT hr = created->QueryInterface(iid, object);
-    created->Release();
-    return hr;
+    ComPtr<IUnknown> owner(created);
+    return owner->QueryInterface(iid, object);
 }

@@ -1,18 +1,21 @@
 // SEAddin: the add-in object the host creates and connects.
 #pragma once
 
+#include "addin/Commands.h"
+#include "addin/HostConnection.h"
+#include "com/ComPtr.h"
 #include "framewrk.h"
 #include "module/ModuleLock.h"
 
-class Commands;
-
 class SEAddin final : public ISolidEdgeAddIn, public ISupportErrorInfo {
 public:
-    // `outer` is the controlling object when aggregated, else null.
-    explicit SEAddin(IUnknown* outer = nullptr) : m_outer(outer) {}
-    ~SEAddin();
+    // `host` is the module's one host connection, which outlives every add-in object; `outer` is
+    // the controlling object when aggregated, else null.
+    explicit SEAddin(HostConnection& host, IUnknown* outer = nullptr) : m_outer(outer), m_host(host) {}
     SEAddin(const SEAddin&) = delete;
     SEAddin& operator=(const SEAddin&) = delete;
+    // The command object belongs to the connection; disconnection releases it, not this.
+    ~SEAddin() = default;
 
     // IUnknown: delegates to the outer object when aggregated.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -31,17 +34,16 @@ public:
     // ISupportErrorInfo
     HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
 
-    Commands* CommandObject() const { return m_commands; }
-
 private:
     // Unadvises the sink (failures ignored) and releases the command object, if there is one.
     void DropCommands() noexcept;
 
+    module::ScopedLock m_lock;  // given back last, after the command object
     IUnknown* m_outer;
     ULONG m_refs = 0;
-    Commands* m_commands = nullptr;
-    module::ScopedLock m_lock;
+    HostConnection& m_host;
+    ComPtr<Commands> m_commands;
 };
 
-// Creates an add-in object (aggregated when `outer` is given) and queries it for `iid`.
-HRESULT CreateSEAddin(IUnknown* outer, REFIID iid, void** object);
+// Creates an add-in object serving `host` (aggregated when `outer` is given) and queries it for `iid`.
+HRESULT CreateSEAddin(HostConnection& host, IUnknown* outer, REFIID iid, void** object);

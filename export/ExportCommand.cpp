@@ -1,7 +1,7 @@
 #include "export/ExportCommand.h"
 
+#include "addin/HostBoundary.h"
 #include "afx/FileDialog.h"
-#include "afx/ModuleState.h"
 #include "afx/WaitCursor.h"
 #include "export/MeshExtraction.h"
 #include "host/TLMIO.h"
@@ -42,11 +42,9 @@ int WriteMeshes(const ON_ClassArray<ON_Mesh>& meshes, const CString& path)
     return TLM3DM::MeshTo3DM(meshes, path, kWriterOptions, kArchiveVersion, AddInProvenance());
 }
 
-}  // namespace
-
-int ExportActiveDocument(ComPtr<IDispatch> application)
+// The run itself, in the add-in module's state.
+int ExportMeshesToChosenFile(ComPtr<IDispatch> application)
 {
-    ModuleStateGuard state;
     ON_ClassArray<ON_Mesh> meshes;  // destroyed on every way out, a ComError passing through included
 
     if (!ExtractMeshes(std::move(application), meshes)) {
@@ -69,10 +67,16 @@ int ExportActiveDocument(ComPtr<IDispatch> application)
     return 1;
 }
 
+}  // namespace
+
+int ExportActiveDocument(ComPtr<IDispatch> application)
+{
+    return InAddInModuleState([&] { return ExportMeshesToChosenFile(std::move(application)); });
+}
+
 void OnExportCommand(ComPtr<IDispatch> application)
 {
-    ModuleStateGuard state;
-    RunCommand("Export", [&] {
+    GuardEntry(ModuleState::AddIn, ReportToUser("Export"), [&] {
         BuildProductIdentity(application);
         ExportActiveDocument(std::move(application));
     });

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "afx/WaitCursor.h"
 #include "com/ComError.h"
@@ -44,10 +45,80 @@ CString& ExtractionError()
     return text;
 }
 
-int Fail(const char* text)
+// A failure the extraction finds itself, as opposed to a failed host call: its text is what the
+// user reads.
+class ExtractionRefused {
+public:
+    explicit ExtractionRefused(CString text) : m_text(std::move(text)) {}
+    const CString& Text() const noexcept { return m_text; }
+
+private:
+    CString m_text;
+};
+
+// A stale file from an earlier run must never be read in place of the new one.
+void DeleteStaleStl(const CString& stlPath)
 {
-    SetExtractionError(text);
-    return 0;
+    if (_unlink(stlPath) == 0 || errno == ENOENT)
+        return;
+    CString text;
+    text.Format("The old temporary file \"%s\" cannot be deleted: %s", stlPath.GetString(), std::strerror(errno));
+    throw ExtractionRefused(text);
+}
+
+// Refuses every document whose kind the host cannot save as STL.
+void RequireMeshDocument(IDispatch* application)
+{
+    Variant type;
+    GetProperty(application, kDispidActiveDocumentType, type, "reading the active document's type");
+    ThrowIfFailed(VariantChangeType(type.Get(), type.Get(), 0, VT_I4), "reading the active document's type");
+    int documentType = type->lVal;
+    if (documentType == kDraftDocumentType)
+        throw ExtractionRefused(kDraftText);
+    if (!HasMeshes(documentType))
+        throw ExtractionRefused(kOtherKindText);
+}
+
+// The host's answer to saving its active document at `stlPath`: S_OK when it wrote the file.
+HRESULT SaveActiveDocumentAsStl(IDispatch* application, const CString& stlPath)
+{
+    Variant active;
+    GetProperty(application, kDispidActiveDocument, active, "getting the active document");
+    ComPtr<IDispatch> document = DispatchFromVariant(active, "getting the active document");
+    if (!document)
+        throw ComError(E_POINTER, "getting the active document");
+
+    Variant path;
+    path->vt = VT_BSTR;
+    path->bstrVal = Bstr(stlPath).Detach();
+    Variant ignored;
+    return InvokeMethod(document.Get(), kDispidSaveAs, path.Get(), 1, ignored, "saving the document as STL");
+}
+
+// Fills `meshes` from the host's STL output of its active document. Raises ExtractionRefused for
+// what the extraction refuses, ComError for a failed host call.
+void ReadActiveDocumentMeshes(ComPtr<IDispatch> application, ON_ClassArray<ON_Mesh>& meshes)
+{
+    CString stlPath = TempStlPath();
+    if (stlPath.IsEmpty())
+        throw ExtractionRefused(kNoTempFolderText);
+    DeleteStaleStl(stlPath);
+
+    if (!application)
+        throw ComError(E_POINTER, "reaching the host application");
+    RequireMeshDocument(application.Get());
+
+    // Saving and reading a large model takes seconds: show that the host is busy, and show the
+    // previous cursor again before any message.
+    CWaitCursor busy;
+    if (SaveActiveDocumentAsStl(application.Get(), stlPath) != S_OK)
+        throw ExtractionRefused(kSaveNotDoneText);
+
+    if (!TLMSTL::STLToMesh(stlPath, meshes))
+        throw ExtractionRefused(TLMSTL::GetError());
+    if (meshes.Count() == 0)
+        throw ExtractionRefused(kNoMeshText);
+    _unlink(stlPath);
 }
 
 }  // namespace
@@ -82,53 +153,11 @@ CString TempStlPath()
 
 int ExtractMeshes(ComPtr<IDispatch> application, ON_ClassArray<ON_Mesh>& meshes)
 {
-    CString stlPath = TempStlPath();
-    if (stlPath.IsEmpty())
-        return Fail(kNoTempFolderText);
-    // A stale file from an earlier run must never be read in place of the new one.
-    if (_unlink(stlPath) != 0 && errno != ENOENT) {
-        CString text;
-        text.Format("The old temporary file \"%s\" cannot be deleted: %s", stlPath.GetString(), std::strerror(errno));
-        return Fail(text);
+    try {
+        ReadActiveDocumentMeshes(std::move(application), meshes);
+        return 1;
+    } catch (const ExtractionRefused& refusal) {
+        SetExtractionError(refusal.Text());
+        return 0;
     }
-
-    if (!application)
-        throw ComError(E_POINTER, "reaching the host application");
-
-    Variant type;
-    GetProperty(application.Get(), kDispidActiveDocumentType, type, "reading the active document's type");
-    ThrowIfFailed(VariantChangeType(type.Get(), type.Get(), 0, VT_I4), "reading the active document's type");
-    int documentType = type->lVal;
-    if (documentType == kDraftDocumentType)
-        return Fail(kDraftText);
-    if (!HasMeshes(documentType))
-        return Fail(kOtherKindText);
-
-    // Saving and reading a large model takes seconds: show that the host is busy, and show the
-    // previous cursor again before any message.
-    CWaitCursor busy;
-    HRESULT saved;
-    {
-        Variant active;
-        GetProperty(application.Get(), kDispidActiveDocument, active, "getting the active document");
-        ComPtr<IDispatch> document = DispatchFromVariant(active, "getting the active document");
-        if (!document)
-            throw ComError(E_POINTER, "getting the active document");
-
-        Variant path;
-        path->vt = VT_BSTR;
-        path->bstrVal = Bstr(stlPath).Detach();
-        Variant ignored;
-        saved = InvokeMethod(document.Get(), kDispidSaveAs, path.Get(), 1, ignored, "saving the document as STL");
-    }
-    if (saved != S_OK)
-        return Fail(kSaveNotDoneText);
-
-    if (!TLMSTL::STLToMesh(stlPath, meshes))
-        return Fail(TLMSTL::GetError());
-    if (meshes.Count() == 0)
-        return Fail(kNoMeshText);
-
-    _unlink(stlPath);
-    return 1;
 }

@@ -1,17 +1,11 @@
 #include "module/AddInApp.h"
 
-#include "addin/Commands.h"
+#include "addin/SEAddin.h"
 #include "module/ClassTable.h"
 
 namespace {
 CAddInApp theApp;
-bool g_processTerminating = false;
 }  // namespace
-
-void SetProcessTerminating(bool terminating)
-{
-    g_processTerminating = terminating;
-}
 
 BOOL CAddInApp::InitInstance()
 {
@@ -22,8 +16,13 @@ BOOL CAddInApp::InitInstance()
 int CAddInApp::ExitInstance()
 {
     TerminateClassTable();
-    Commands::ReleaseHostReferences(g_processTerminating);
+    m_host.ReleaseAtUnload(m_processTerminating);
     return CWinApp::ExitInstance();
+}
+
+HRESULT CreateAddInObject(IUnknown* outer, REFIID iid, void** object)
+{
+    return CreateSEAddin(theApp.Host(), outer, iid, object);
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
@@ -35,7 +34,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
             return FALSE;
         }
     } else if (reason == DLL_PROCESS_DETACH) {
-        SetProcessTerminating(reserved != nullptr);
+        theApp.SetProcessTerminating(reserved != nullptr);
         AfxDllProcessDetach();
     }
     return TRUE;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "com/ComPtr.h"
 #include "module/ModuleLock.h"
 
 namespace {
@@ -84,8 +85,6 @@ HRESULT CreateClassFactory(InstanceCreator creator, REFIID iid, void** object)
     ClassFactory* factory = new (std::nothrow) ClassFactory(creator);
     if (!factory)
         return E_OUTOFMEMORY;
-    factory->AddRef();
-    HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();  // destroys it again when the query failed
-    return hr;
+    ComPtr<IClassFactory> owner(factory);  // destroys it again when the query fails
+    return owner->QueryInterface(iid, object);
 }

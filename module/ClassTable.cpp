@@ -1,8 +1,7 @@
 #include "module/ClassTable.h"
 
-#include "addin/SEAddin.h"
-#include "afx/ModuleState.h"
 #include "afx/WinApp.h"
+#include "module/AddInApp.h"
 #include "module/ModuleLock.h"
 #include "module/Registration.h"
 
@@ -11,7 +10,7 @@ const CLSID CLSID_SEAddin = {0x8298E24A, 0xF153, 0x49E7, {0x89, 0x19, 0xA9, 0xE9
 namespace {
 
 ClassEntry g_classTable[] = {
-    {&CLSID_SEAddin, RunRegistrationScript, CreateClassFactory, CreateSEAddin, nullptr},
+    {&CLSID_SEAddin, RunRegistrationScript, CreateClassFactory, CreateAddInObject, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -74,7 +73,6 @@ HRESULT GetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
 
 HRESULT CanUnloadNow()
 {
-    ModuleStateGuard state;
     if (module::LockCount() != 0)
         return S_FALSE;
     return AfxDllCanUnloadNow() == S_OK ? S_OK : S_FALSE;

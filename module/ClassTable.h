@@ -23,6 +23,7 @@ void InitializeClassTable();
 // Releases the cached class objects and the table's lock.
 void TerminateClassTable();
 
-// What DllGetClassObject and DllCanUnloadNow answer (module/Exports.cpp holds the exports).
+// What DllGetClassObject and DllCanUnloadNow answer (module/Exports.cpp holds the exports, and
+// makes the module's state current around CanUnloadNow).
 HRESULT GetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object);
 HRESULT CanUnloadNow();

@@ -3,33 +3,13 @@
 #include <windows.h>
 #include <unknwn.h>
 
-#include <new>
-
-#include "com/ComError.h"
+#include "addin/HostBoundary.h"
 #include "module/ClassTable.h"
 #include "module/Registration.h"
 
-namespace {
-
-template <class Body>
-HRESULT GuardExport(Body&& body) noexcept
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (const ComError& error) {
-        return error.Result();
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
-
-}  // namespace
-
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
 {
-    return GuardExport([&] {
+    return GuardEntry(ModuleState::Caller, ReportToCaller(), [&] {
         if (object)
             *object = nullptr;
         return GetClassObject(clsid, iid, object);
@@ -38,15 +18,15 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
 
 STDAPI DllCanUnloadNow()
 {
-    return GuardExport([] { return CanUnloadNow(); });
+    return GuardEntry(ModuleState::AddIn, ReportToCaller(), [] { return CanUnloadNow(); });
 }
 
 STDAPI DllRegisterServer()
 {
-    return GuardExport([] { return RegisterServer(); });
+    return GuardEntry(ModuleState::AddIn, ReportToCaller(), [] { return RegisterServer(); });
 }
 
 STDAPI DllUnregisterServer()
 {
-    return GuardExport([] { return UnregisterServer(); });
+    return GuardEntry(ModuleState::AddIn, ReportToCaller(), [] { return UnregisterServer(); });
 }

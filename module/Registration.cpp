@@ -226,7 +226,6 @@ HRESULT UnregisterAddInKeys(CLSID clsid, ULONG requiredCount, const CATID* requi
 
 HRESULT RegisterServer()
 {
-    ModuleStateGuard state;
     ComInitialization com;
     HRESULT result = S_OK;
     for (ClassEntry* entry = ClassTable(); entry->clsid; ++entry) {
@@ -249,7 +248,6 @@ HRESULT RegisterServer()
 
 HRESULT UnregisterServer()
 {
-    ModuleStateGuard state;
     ComInitialization com;
     for (ClassEntry* entry = ClassTable(); entry->clsid; ++entry)
         if (entry->registration)

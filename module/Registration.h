@@ -15,6 +15,7 @@ HRESULT RegisterAddInKeys(CLSID clsid, DWORD autoConnect, LCID locale, const cha
 HRESULT UnregisterAddInKeys(CLSID clsid, ULONG requiredCount, const CATID* required, ULONG environmentCount,
                             const CATID* environments);
 
-// What DllRegisterServer and DllUnregisterServer do (module/Exports.cpp holds the exports).
+// What DllRegisterServer and DllUnregisterServer do, in the module's own state (module/Exports.cpp
+// holds the exports, which make it current).
 HRESULT RegisterServer();
 HRESULT UnregisterServer();

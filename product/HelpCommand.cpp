@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "addin/HostBoundary.h"
 #include "afx/ModulePath.h"
-#include "afx/ModuleState.h"
 #include "host/TLMGUI.h"
 #include "product/ProductIdentity.h"
 #include "product/UserMessage.h"
@@ -27,8 +27,7 @@ CString GetHelpFilePath()
 
 void OnHelpCommand(ComPtr<IDispatch> application)
 {
-    ModuleStateGuard state;
-    RunCommand("Help", [&] {
+    GuardEntry(ModuleState::AddIn, ReportToUser("Help"), [&] {
         BuildProductIdentity(std::move(application));
         CString helpFile = GetHelpFilePath();
         HINSTANCE result = ShellExecuteA(nullptr, "open", helpFile, "", nullptr, SW_SHOW);
@@ -39,7 +38,8 @@ void OnHelpCommand(ComPtr<IDispatch> application)
 
 void OnAboutCommand(ComPtr<IDispatch> application)
 {
-    RunCommand("About", [&] {
+    // The about box needs none of the module's resources: the caller's module state stays.
+    GuardEntry(ModuleState::Caller, ReportToUser("About"), [&] {
         BuildProductIdentity(std::move(application));
         CString title(ProductTitle);
         TLMGUIUtils::About(title, nullptr);
