@@ -79,8 +79,8 @@ void RequireMeshDocument(IDispatch* application)
         throw ExtractionRefused(kOtherKindText);
 }
 
-// The host's answer to saving its active document at `stlPath`: S_OK when it wrote the file.
-HRESULT SaveActiveDocumentAsStl(IDispatch* application, const CString& stlPath)
+// Has the host write its active document at `stlPath`; only S_OK says that it did.
+void SaveActiveDocumentAsStl(IDispatch* application, const CString& stlPath)
 {
     Variant active;
     GetProperty(application, kDispidActiveDocument, active, "getting the active document");
@@ -92,7 +92,8 @@ HRESULT SaveActiveDocumentAsStl(IDispatch* application, const CString& stlPath)
     path->vt = VT_BSTR;
     path->bstrVal = Bstr(stlPath).Detach();
     Variant ignored;
-    return InvokeMethod(document.Get(), kDispidSaveAs, path.Get(), 1, ignored, "saving the document as STL");
+    if (InvokeMethod(document.Get(), kDispidSaveAs, path.Get(), 1, ignored, "saving the document as STL") != S_OK)
+        throw ExtractionRefused(kSaveNotDoneText);
 }
 
 // Fills `meshes` from the host's STL output of its active document. Raises ExtractionRefused for
@@ -111,8 +112,7 @@ void ReadActiveDocumentMeshes(ComPtr<IDispatch> application, ON_ClassArray<ON_Me
     // Saving and reading a large model takes seconds: show that the host is busy, and show the
     // previous cursor again before any message.
     CWaitCursor busy;
-    if (SaveActiveDocumentAsStl(application.Get(), stlPath) != S_OK)
-        throw ExtractionRefused(kSaveNotDoneText);
+    SaveActiveDocumentAsStl(application.Get(), stlPath);
 
     if (!TLMSTL::STLToMesh(stlPath, meshes))
         throw ExtractionRefused(TLMSTL::GetError());

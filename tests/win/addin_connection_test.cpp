@@ -120,8 +120,8 @@ TEST_F(AddInTest, AFailingEventConnectionIsReturnedAndLeavesTheFlagAlone)
         const char* errorText;  // in the error information, when the add-in sets it
     } cases[] = {
         {"GetAddInEventSource", E_FAIL, E_FAIL, 0, "event source"},
-        {"EventSource.FindConnectionPoint", CONNECT_E_NOCONNECTION, CONNECT_E_NOCONNECTION, 0, nullptr},
-        {"Advise", CONNECT_E_ADVISELIMIT, CONNECT_E_ADVISELIMIT, 0, nullptr},
+        {"EventSource.FindConnectionPoint", CONNECT_E_NOCONNECTION, CONNECT_E_NOCONNECTION, 0, "advising"},
+        {"Advise", CONNECT_E_ADVISELIMIT, CONNECT_E_ADVISELIMIT, 0, "advising"},
         {"SetConnectedFlag", E_ACCESSDENIED, S_OK, 1, nullptr},  // its result is not the add-in's concern
     };
     addIn.Reset();
@@ -152,6 +152,22 @@ TEST_F(AddInTest, AFailingEventConnectionIsReturnedAndLeavesTheFlagAlone)
     ASSERT_EQ(library.CreateAddIn(wintest::kClsidPelorinAddIn, addIn), S_OK);
     EXPECT_EQ(addIn->OnConnection(host.Application(), 0, nullptr), E_POINTER);
     EXPECT_EQ(addIn->OnDisconnection(0), S_OK);
+}
+
+TEST_F(AddInTest, ReleasingAConnectedAddInObjectFreesItsCommandObjectButDisconnectsNothing)
+{
+    ASSERT_EQ(Connect(), S_OK);
+    host.Journal().Clear();
+    addIn.Reset();  // the host lets go of the add-in object without OnDisconnection
+    EXPECT_TRUE(host.Journal().Entries().empty()) << host.Journal().Describe();
+    EXPECT_EQ(host.AdvisedSinkCount(), 1u);
+    EXPECT_EQ(host.SinkRefCount(), 1u);  // the connection point's alone
+    EXPECT_EQ(host.ApplicationRefCount(), 2u);
+    EXPECT_EQ(library.CanUnloadNow(), S_FALSE);
+
+    // Once the host drops the sink, nothing of the connection keeps the DLL.
+    host.ReleaseAdvisedSinks();
+    EXPECT_EQ(library.CanUnloadNow(), S_OK);
 }
 
 TEST_F(AddInTest, ANullApplicationConnectsAndExportThenReportsIt)
