@@ -4,11 +4,12 @@
 
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
+#include "product/ProductIdentity.h"
 #include "product/UserMessage.h"
 
 namespace {
 
-constexpr char kErrorSource[] = "Pelorin for Solid Edge";
+constexpr const char* kErrorSource = kFallbackProductTitle;  // the product, whatever host it runs in
 
 // Showing the message may fail in turn (no memory for its text); the host must still get its
 // call back, so that failure ends here.
@@ -30,8 +31,7 @@ HRESULT ReportToHost::ComFailure(const ComError& error) const noexcept
         if (FAILED(CreateErrorInfo(create.ReleaseAndGetAddressOf())))
             return error.Result();
         CString text;
-        text.Format("%s: %s failed with %s", kErrorSource, error.Operation().GetString(),
-                    DescribeHResult(error.Result()).GetString());
+        text.Format("%s: %s", kErrorSource, DescribeFailedCall(error).GetString());
         CString hostReason = ErrorInfoDescription(error);
         if (!hostReason.IsEmpty())
             text.AppendFormat(": %s", hostReason.GetString());

@@ -14,8 +14,7 @@ void ShowUserMessage(const char* text)
 CString DescribeCommandFailure(const char* command, const ComError& error)
 {
     CString text;
-    text.Format("The %s command could not finish: %s failed with %s.", command, error.Operation().GetString(),
-                DescribeHResult(error.Result()).GetString());
+    text.Format("The %s command could not finish: %s.", command, DescribeFailedCall(error).GetString());
     CString hostReason = ErrorInfoDescription(error);
     if (!hostReason.IsEmpty())
         text.AppendFormat("\n\n%s", hostReason.GetString());

@@ -46,3 +46,10 @@ CString DescribeHResult(HRESULT hr)
         LocalFree(text);
     return result;
 }
+
+CString DescribeFailedCall(const ComError& error)
+{
+    CString text;
+    text.Format("%s failed with %s", error.Operation().GetString(), DescribeHResult(error.Result()).GetString());
+    return text;
+}

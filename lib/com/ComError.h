@@ -41,3 +41,7 @@ CString ErrorInfoDescription(const ComError& error);
 
 // "0x80004005 (Unspecified error)": the HRESULT with the system's text for it.
 CString DescribeHResult(HRESULT hr);
+
+// "reading the host's version failed with 0x80004005 (Unspecified error)": the error's operation
+// and its HRESULT, without the callee's description.
+CString DescribeFailedCall(const ComError& error);
