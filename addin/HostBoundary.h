@@ -1,7 +1,8 @@
 // The boundary of everything the host or COM calls in the add-in: the module's COM methods, the
 // command handlers and the DLL's exports. Each is one GuardEntry: it makes the add-in module's
 // framework state current where that is wanted, then turns every failure into what its caller
-// understands. No exception ever leaves an entry.
+// understands. No exception ever leaves an entry. Methods that can neither throw nor need the
+// module's resources (IUnknown, IClassFactory, InterfaceSupportsErrorInfo) go without one.
 #pragma once
 
 #include <windows.h>

@@ -34,12 +34,8 @@ void InitializeClassTable()
 
 void TerminateClassTable()
 {
-    for (ClassEntry* entry = g_classTable; entry->clsid; ++entry) {
-        if (IUnknown* cached = entry->cachedClassObject) {
-            entry->cachedClassObject = nullptr;
-            cached->Release();
-        }
-    }
+    for (ClassEntry* entry = g_classTable; entry->clsid; ++entry)
+        entry->cachedClassObject.Reset();
     if (g_classTableLockReady) {
         DeleteCriticalSection(&g_classTableLock);
         g_classTableLockReady = false;
@@ -59,7 +55,7 @@ HRESULT GetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
             EnterCriticalSection(&g_classTableLock);
             if (!entry->cachedClassObject)
                 hr = entry->createClassObject(entry->createInstance, IID_IUnknown,
-                                              reinterpret_cast<void**>(&entry->cachedClassObject));
+                                              reinterpret_cast<void**>(entry->cachedClassObject.ReleaseAndGetAddressOf()));
             LeaveCriticalSection(&g_classTableLock);
         }
         if (entry->cachedClassObject)

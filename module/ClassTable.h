@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include "com/ComPtr.h"
 #include "module/ClassFactory.h"
 
 struct ClassEntry {
@@ -11,7 +12,7 @@ struct ClassEntry {
     HRESULT (*registration)(BOOL registering);
     HRESULT (*createClassObject)(InstanceCreator creator, REFIID iid, void** object);
     InstanceCreator createInstance;
-    IUnknown* cachedClassObject;
+    ComPtr<IUnknown> cachedClassObject;  // null until the first successful request
 };
 
 // {8298E24A-F153-49E7-8919-A9E94FC9DE7F}
