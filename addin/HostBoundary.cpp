@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kErrorSource = kFallbackProductTitle;  // the product, whatever host it runs in
+constexpr const char* kErrorSource = kProductName;
 
 // Showing the message may fail in turn (no memory for its text); the host must still get its
 // call back, so that failure ends here.
