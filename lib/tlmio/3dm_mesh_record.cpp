@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <new>
-#include <system_error>
 
 #include "tlmio/3dm_compressed_array.h"
+#include "tlmio/side_task.h"
 
 namespace tlmio {
 
@@ -20,7 +19,6 @@ constexpr double kUnsetValue = -1.23432101234321e+308;
 // for size checks, and an upper bound for reserving.
 constexpr uint64_t kRecordFixedBytes = 256;
 constexpr uint64_t kRecordOverhead = 1024;
-constexpr std::size_t kSmallestArrayForThread = std::size_t(1) << 20;
 
 static_assert(sizeof(ON_3fPoint) == 12 && sizeof(ON_3fVector) == 12, "arrays are stored as they lie in memory");
 static_assert(sizeof(ON_MeshFace) == 16, "four 32-bit indices per face");
@@ -110,21 +108,31 @@ void AppendEmptyMappingTag(ChunkBuffer& out)
     out.EndChunk();
 }
 
-// Deflating dominates the writer's time: a large array is packed on its own thread while the
-// caller packs another.
-std::future<PackedArray> PackLater(const void* data, std::size_t size, int zlibLevel)
+// The vertices and, when there are any, the normals. Deflating dominates the writer's time: a
+// large normal array is packed on its own thread while the caller packs the vertices.
+void AppendPackedArrays(ChunkBuffer& out, const ON_Mesh& mesh, const detail::WriterTuning& tuning)
 {
-    if (size >= kSmallestArrayForThread) {
-        try {
-            return std::async(std::launch::async, PackArray, data, size, zlibLevel);
-        } catch (const std::system_error&) {
-            // No thread to be had: pack when the result is asked for.
-        }
+    const std::size_t arrayBytes = std::size_t(mesh.VertexCount()) * 12;
+    PackedArray normals;
+    PackedArray vertices;
+    {
+        const bool hasNormals = mesh.HasVertexNormals();
+        SideTask normalTask(hasNormals && arrayBytes >= tuning.smallestArrayForThread, [&]() {
+            if (hasNormals)
+                normals = PackArray(mesh.m_N.Array(), arrayBytes, tuning.zlibLevel);
+        });
+        vertices = PackArray(mesh.m_V.Array(), arrayBytes, tuning.zlibLevel);
+        normalTask.Finish();
     }
-    return std::async(std::launch::deferred, PackArray, data, size, zlibLevel);
+    AppendPackedArray(out, vertices);
+    if (mesh.HasVertexNormals())
+        AppendPackedArray(out, normals);
+    else
+        out.U32(0);
 }
 
-void AppendMeshPayload(ChunkBuffer& out, const ON_Mesh& mesh, const ArchiveFormat& format, int zlibLevel)
+void AppendMeshPayload(ChunkBuffer& out, const ON_Mesh& mesh, const ArchiveFormat& format,
+                       const detail::WriterTuning& tuning)
 {
     const int vertexCount = mesh.VertexCount();
     const ON_BoundingBox box = mesh.BoundingBox();
@@ -144,15 +152,7 @@ void AppendMeshPayload(ChunkBuffer& out, const ON_Mesh& mesh, const ArchiveForma
     out.U32(0);   // no curvature statistics
     AppendFaceList(out, mesh);
     if (vertexCount > 0) {
-        const std::size_t arrayBytes = std::size_t(vertexCount) * 12;
-        std::future<PackedArray> normals;
-        if (mesh.HasVertexNormals())
-            normals = PackLater(mesh.m_N.Array(), arrayBytes, zlibLevel);
-        AppendPackedArray(out, PackArray(mesh.m_V.Array(), arrayBytes, zlibLevel));
-        if (normals.valid())
-            AppendPackedArray(out, normals.get());
-        else
-            out.U32(0);
+        AppendPackedArrays(out, mesh, tuning);
         out.U32(0);  // texture coordinates
         out.U32(0);  // curvatures
         out.U32(0);  // vertex colours
@@ -254,7 +254,7 @@ uint64_t MinimumMeshRecordSize(const ON_Mesh& mesh)
 }
 
 void BuildMeshRecord(ChunkBuffer& out, const ON_Mesh& mesh, const ArchiveFormat& format, const Uuid& objectId,
-                     int layerIndex, int zlibLevel)
+                     int layerIndex, const detail::WriterTuning& tuning)
 {
     out.Clear();
     const uint64_t arrayBytes = uint64_t(mesh.VertexCount()) * 12;
@@ -271,7 +271,7 @@ void BuildMeshRecord(ChunkBuffer& out, const ON_Mesh& mesh, const ArchiveFormat&
     out.Id(kMeshClassId);
     out.EndChunk();
     out.BeginChunk(typecode::kClassData);
-    AppendMeshPayload(out, mesh, format, zlibLevel);
+    AppendMeshPayload(out, mesh, format, tuning);
     out.EndChunk();
     out.ShortChunk(typecode::kClassEnd, 0);
     out.EndChunk();

@@ -9,6 +9,7 @@
 #include "tlmio/3dm_archive_format.h"
 #include "tlmio/3dm_chunk_buffer.h"
 #include "tlmio/3dm_uuid.h"
+#include "tlmio/3dm_writer.h"
 
 namespace tlmio {
 
@@ -19,8 +20,8 @@ bool IsWritableMesh(const ON_Mesh& mesh, CString& reason);
 uint64_t MinimumMeshRecordSize(const ON_Mesh& mesh);
 
 // Replaces the contents of `out` with the record of `mesh` (which must be writable), placed on
-// layer `layerIndex`.
+// layer `layerIndex`, its arrays deflated as `tuning` says.
 void BuildMeshRecord(ChunkBuffer& out, const ON_Mesh& mesh, const ArchiveFormat& format, const Uuid& objectId,
-                     int layerIndex, int zlibLevel);
+                     int layerIndex, const detail::WriterTuning& tuning);
 
 }  // namespace tlmio

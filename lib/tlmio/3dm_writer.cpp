@@ -113,7 +113,7 @@ bool WriteArchive(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int op
     if (!file.Open(path, error) || !file.Write(buffer.Data(), buffer.Size(), error))
         return false;
     for (int i = 0; i < meshes.Count(); ++i) {
-        BuildMeshRecord(buffer, meshes[i], format, NewRandomUuid(), kMeshLayerIndex, tuning.zlibLevel);
+        BuildMeshRecord(buffer, meshes[i], format, NewRandomUuid(), kMeshLayerIndex, tuning);
         if (file.Position() + buffer.Size() + tailSize > maxFileSize)
             return Fail(error, path, TooLargeText(format));  // `file` removes what was written
         if (!file.Write(buffer.Data(), buffer.Size(), error))

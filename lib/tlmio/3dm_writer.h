@@ -1,6 +1,7 @@
 // 3DM archive writer for polygon meshes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "afx/CString.h"
@@ -30,6 +31,9 @@ struct WriterTuning {
     // level 9 on 1M-triangle meshes), while levels 6 and 9 take two to five times as long.
     int zlibLevel = 1;
     uint64_t maxFileSize = 0;  // 0: the archive version's own limit
+    // Bytes from which a mesh's normals are deflated on a second thread, beside its vertices:
+    // smaller arrays pack faster than a thread starts. The file is the same either way.
+    std::size_t smallestArrayForThread = std::size_t(1) << 20;
 };
 
 bool Write3dmFileTuned(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version,

@@ -365,8 +365,9 @@ void AccumulateVertexNormals(const float* angles, ON_Mesh& mesh)
 
 }  // namespace
 
-void BuildStlMesh(WeldedFacets& welded, double creaseAngleDegrees, ON_Mesh& mesh)
+void BuildStlMesh(WeldedFacets& welded, const StlReadOptions& options, ON_Mesh& mesh)
 {
+    const double creaseAngleDegrees = options.creaseAngleDegrees;
     assert(welded.FacetCount() > 0 && mesh.m_V.Count() == 0 && mesh.m_F.Count() == 0);
     const Shading shading = !(creaseAngleDegrees > 0)    ? Shading::kFlat
                             : creaseAngleDegrees >= 180 ? Shading::kSmooth
@@ -379,7 +380,7 @@ void BuildStlMesh(WeldedFacets& welded, double creaseAngleDegrees, ON_Mesh& mesh
     angles.SetCount(3 * faceCount);
     {
         float* out = angles.Array();
-        const SideTask angleTask(static_cast<std::size_t>(faceCount) >= kThreadedFacetCount,
+        const SideTask angleTask(static_cast<std::size_t>(faceCount) >= options.threadedFacetCount,
                                  [&welded, out]() noexcept { ComputeCornerAngles(welded, out); });
         AssignVertices(welded, shading, creaseAngleDegrees, faces, mesh.m_V);
     }

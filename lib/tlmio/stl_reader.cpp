@@ -23,10 +23,10 @@ bool AddMesh(const StlFacetView& facets, const StlReadOptions& options, ON_Class
              std::size_t& badFacet)
 {
     WeldedFacets welded;
-    if (!WeldFacets(facets, welded, badFacet))
+    if (!WeldFacets(facets, options.threadedFacetCount, welded, badFacet))
         return false;
     if (welded.FacetCount() > 0)
-        BuildStlMesh(welded, options.creaseAngleDegrees, built.AppendNew());
+        BuildStlMesh(welded, options, built.AppendNew());
     return true;
 }
 
@@ -63,7 +63,7 @@ bool ReadBinary(const unsigned char* data, const char* name, FileBytes* owner, c
     }
     WeldedFacets welded;
     std::size_t badFacet = 0;
-    if (!WeldFacets(facets, welded, badFacet)) {
+    if (!WeldFacets(facets, options.threadedFacetCount, welded, badFacet)) {
         error.Format("The STL file \"%s\" has a non-finite coordinate in facet %llu.", name,
                      static_cast<ull>(badFacet + 1));
         return false;
@@ -71,7 +71,7 @@ bool ReadBinary(const unsigned char* data, const char* name, FileBytes* owner, c
     if (owner)
         owner->Release();  // everything needed is welded: give the file's memory back
     if (welded.FacetCount() > 0)
-        BuildStlMesh(welded, options.creaseAngleDegrees, built.AppendNew());
+        BuildStlMesh(welded, options, built.AppendNew());
     return true;
 }
 

@@ -237,7 +237,8 @@ bool WeldCorners(const StlFacetView& facets, PositionTable& table, int* corners,
 
 }  // namespace
 
-bool WeldFacets(const StlFacetView& facets, WeldedFacets& welded, std::size_t& badFacet)
+bool WeldFacets(const StlFacetView& facets, std::size_t threadedFacetCount, WeldedFacets& welded,
+                std::size_t& badFacet)
 {
     assert(facets.count <= kMaxFacets);
     assert(welded.positions.Count() == 0 && welded.corners.Count() == 0 && welded.faceNormals.Count() == 0);
@@ -252,7 +253,7 @@ bool WeldFacets(const StlFacetView& facets, WeldedFacets& welded, std::size_t& b
     ON_3fVector* normals = welded.faceNormals.Array();
     {
         // The normals need no positions, so they are found beside the lookups.
-        const SideTask normalTask(count >= kThreadedFacetCount,
+        const SideTask normalTask(count >= threadedFacetCount,
                                   [&facets, normals]() noexcept { ComputeFaceNormals(facets, normals); });
         if (!WeldCorners(facets, table, corners, badFacet))
             return false;

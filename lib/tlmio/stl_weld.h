@@ -23,7 +23,9 @@ struct WeldedFacets {
 // together or its corners are collinear: it has no area and no normal. The stored normal is
 // kept when it is of unit length and agrees with the corners' winding, else the normal comes
 // from the corners. Returns false, with `badFacet` its 0-based index, at the first facet that
-// has a non-finite corner coordinate.
-bool WeldFacets(const StlFacetView& facets, WeldedFacets& welded, std::size_t& badFacet);
+// has a non-finite corner coordinate. From `threadedFacetCount` facets on, the face normals are
+// computed on a second thread.
+bool WeldFacets(const StlFacetView& facets, std::size_t threadedFacetCount, WeldedFacets& welded,
+                std::size_t& badFacet);
 
 }  // namespace tlmio
