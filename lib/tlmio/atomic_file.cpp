@@ -4,6 +4,7 @@
 
 #include "tlmio/3dm_uuid.h"
 #include "tlmio/os_files.h"
+#include "tlmio/system_error_text.h"
 
 namespace tlmio {
 

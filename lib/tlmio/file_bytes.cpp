@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+#include "tlmio/system_error_text.h"
+
 namespace tlmio {
 
 namespace {
@@ -63,23 +65,6 @@ constexpr std::size_t kReadChunk = std::size_t(1) << 20;
 
 #ifdef _WIN32
 
-CString SystemText(DWORD code)
-{
-    char text[512] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                  text, sizeof text, nullptr);
-    // The system's texts end with a full stop and a line break; ours add their own.
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ' ||
-                          text[length - 1] == '.'))
-        text[--length] = 0;
-    CString result;
-    if (length == 0)
-        result.Format("system error %lu", static_cast<unsigned long>(code));
-    else
-        result = text;
-    return result;
-}
-
 class HandleOwner {
 public:
     explicit HandleOwner(HANDLE handle) : m_handle(handle) {}
@@ -97,11 +82,6 @@ private:
 };
 
 #else
-
-CString SystemText(int code)
-{
-    return CString(std::strerror(code));
-}
 
 class DescriptorOwner {
 public:
@@ -127,9 +107,9 @@ FileBytesFailure FileBytes::Fail(FileBytesFailure failure, int systemError)
 {
     Release();
 #ifdef _WIN32
-    m_reason = systemError ? SystemText(static_cast<DWORD>(systemError)) : CString();
+    m_reason = systemError ? WindowsErrorText(static_cast<unsigned long>(systemError)) : CString();
 #else
-    m_reason = systemError ? SystemText(systemError) : CString();
+    m_reason = systemError ? SystemErrorText(systemError) : CString();
 #endif
     return failure;
 }

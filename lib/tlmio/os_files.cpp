@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include "tlmio/system_error_text.h"
+
 namespace tlmio {
 
 namespace {
@@ -20,24 +22,6 @@ namespace {
 #ifdef _WIN32
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 constexpr char kSeparator = '\\';
-
-CString LastErrorText(DWORD code)
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    CString result;
-    if (length && text) {
-        result = text;
-        while (!result.IsEmpty() && (result.Right(1) == "\n" || result.Right(1) == "\r" || result.Right(1) == "."))
-            result = result.Left(result.GetLength() - 1);
-    } else {
-        result.Format("system error %lu", static_cast<unsigned long>(code));
-    }
-    LocalFree(text);
-    return result;
-}
 
 // Closes a file handle on every way out.
 class HandleOwner {
@@ -179,7 +163,7 @@ bool FlushToDisk(std::FILE* file, CString& reason)
 #ifdef _WIN32
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) {
-        reason = LastErrorText(GetLastError());
+        reason = WindowsErrorText(GetLastError());
         return false;
     }
 #else
@@ -195,7 +179,7 @@ bool RenameOver(const char* source, const char* target, CString& reason)
 {
 #ifdef _WIN32
     if (!MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        reason = LastErrorText(GetLastError());
+        reason = WindowsErrorText(GetLastError());
         return false;
     }
 #else
@@ -207,10 +191,6 @@ bool RenameOver(const char* source, const char* target, CString& reason)
     return true;
 }
 
-CString SystemErrorText(int errorNumber)
-{
-    return CString(std::strerror(errorNumber));
-}
 
 bool CurrentUtcTime(std::tm& time)
 {

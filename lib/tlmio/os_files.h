@@ -1,5 +1,5 @@
 // What file output needs from the operating system: exclusive creation, flushing to the disk,
-// replacing a file in one step, path syntax and the system's error texts.
+// replacing a file in one step and path syntax.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +50,6 @@ bool FlushToDisk(std::FILE* file, CString& reason);
 
 // Renames `source` to `target`, replacing a file at `target` in one step.
 bool RenameOver(const char* source, const char* target, CString& reason);
-
-CString SystemErrorText(int errorNumber);  // the text of an errno value
 
 bool CurrentUtcTime(std::tm& time);
 
