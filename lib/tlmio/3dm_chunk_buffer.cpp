@@ -192,11 +192,11 @@ void ChunkBuffer::EndChunk()
         m_open.back().crcFrom = m_size;  // the nested chunk stays out of its parent's CRC
 }
 
-void ChunkBuffer::BeginVersionedChunk(int major, int minor)
+void ChunkBuffer::BeginVersionedChunk(RecordVersion version)
 {
     BeginChunk(typecode::kAnonymousChunk);
-    I32(major);
-    I32(minor);
+    I32(version.majorVersion);
+    I32(version.minorVersion);
 }
 
 void ChunkBuffer::ShortChunk(uint32_t code, int64_t value)

@@ -8,12 +8,18 @@
 #include <vector>
 
 #include "tlmio/3dm_uuid.h"
-
-#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "The archive writer copies arrays of numbers as they lie in memory: little-endian targets only"
-#endif
+#include "tlmio/byte_order.h"
 
 namespace tlmio {
+
+// The layout version of a record, major.minor. A class payload starts with it packed into one
+// byte (major x 16 + minor); a versioned chunk starts with the two numbers.
+struct RecordVersion {
+    int majorVersion;
+    int minorVersion;
+
+    constexpr uint8_t Packed() const { return static_cast<uint8_t>(majorVersion * 16 + minorVersion); }
+};
 
 // zlib's CRC-32 (initial value 0) over any number of bytes.
 uint32_t Crc32(const void* data, std::size_t size, uint32_t crc = 0);
@@ -43,6 +49,7 @@ public:
     void F32(float value) { Bytes(&value, sizeof value); }
     void F64(double value) { Bytes(&value, sizeof value); }
     void Id(const Uuid& id) { Bytes(id.bytes, sizeof id.bytes); }
+    void Version(RecordVersion version) { U8(version.Packed()); }
     void Color(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     // UTF-16 with a count that includes the terminator; the empty string is a bare count of 0.
     // Bytes that are not UTF-8 are taken as Latin-1, so any 8-bit text survives.
@@ -55,7 +62,7 @@ public:
     void BeginChunk(uint32_t typecode);
     void EndChunk();
     // The anonymous form that starts with its own major and minor version numbers.
-    void BeginVersionedChunk(int major, int minor);
+    void BeginVersionedChunk(RecordVersion version);
     void ShortChunk(uint32_t typecode, int64_t value);
     int OpenChunkCount() const { return static_cast<int>(m_open.size()); }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "tlmio/3dm_compressed_array.h"
+#include "tlmio/3dm_obsolete_fields.h"
 #include "tlmio/side_task.h"
 
 namespace tlmio {
@@ -19,6 +20,14 @@ constexpr double kUnsetValue = -1.23432101234321e+308;
 // for size checks, and an upper bound for reserving.
 constexpr uint64_t kRecordFixedBytes = 256;
 constexpr uint64_t kRecordOverhead = 1024;
+
+// Layout versions of the records and chunks written here.
+constexpr RecordVersion kMeshVersion{3, 5};
+constexpr RecordVersion kMeshVersionWithDoubles{3, 8};  // adds n-gons and double-precision vertices
+constexpr RecordVersion kMappingTagVersion{1, 1};
+constexpr RecordVersion kFullAttributesVersion{1, 8};
+constexpr RecordVersion kCompactAttributesVersion{2, 13};
+constexpr RecordVersion kRenderingAttributesVersion{1, 3};
 
 static_assert(sizeof(ON_3fPoint) == 12 && sizeof(ON_3fVector) == 12, "arrays are stored as they lie in memory");
 static_assert(sizeof(ON_MeshFace) == 16, "four 32-bit indices per face");
@@ -99,7 +108,7 @@ void AppendVertexDoubleBox(ChunkBuffer& out, const ON_BoundingBox& box)
 // The mapping tag of a mesh without texture coordinates: no mapping, identity transform.
 void AppendEmptyMappingTag(ChunkBuffer& out)
 {
-    out.BeginVersionedChunk(1, 1);
+    out.BeginVersionedChunk(kMappingTagVersion);
     out.Id(kNilUuid);
     out.I32(0);  // CRC of the mapped coordinates
     for (int i = 0; i < 16; ++i)
@@ -136,7 +145,7 @@ void AppendMeshPayload(ChunkBuffer& out, const ON_Mesh& mesh, const ArchiveForma
 {
     const int vertexCount = mesh.VertexCount();
     const ON_BoundingBox box = mesh.BoundingBox();
-    out.U8(format.UsesMeshFormat38() ? 0x38 : 0x35);
+    out.Version(format.UsesMeshFormat38() ? kMeshVersionWithDoubles : kMeshVersion);
     out.I32(vertexCount);
     out.I32(mesh.FaceCount());
     for (int i = 0; i < 8; ++i)
@@ -175,15 +184,12 @@ void AppendMeshPayload(ChunkBuffer& out, const ON_Mesh& mesh, const ArchiveForma
 // Every field present, as archives before 50 expect.
 void AppendFullAttributes(ChunkBuffer& out, const Uuid& objectId, int layerIndex)
 {
-    out.U8(0x18);
+    out.Version(kFullAttributesVersion);
     out.Id(objectId);
     out.I32(layerIndex);
     out.I32(-1);  // material index
     out.Color(0, 0, 0, 0);
-    out.I16(0);   // obsolete line style
-    out.I16(0);
-    out.F64(0);
-    out.F64(1);
+    AppendObsoleteLineStyle(out);
     out.I32(1);   // wire density
     out.U8(0);    // mode: normal
     out.U8(0);    // colour from layer
@@ -202,7 +208,7 @@ void AppendFullAttributes(ChunkBuffer& out, const Uuid& objectId, int layerIndex
     out.I32(-1);  // linetype index
     out.U8(0);    // model space
     out.I32(0);   // display material references, second form
-    out.BeginVersionedChunk(1, 3);  // rendering attributes
+    out.BeginVersionedChunk(kRenderingAttributesVersion);
     out.I32(0);   // materials
     out.I32(0);   // mappings
     out.Bool(true);   // casts shadows
@@ -214,7 +220,7 @@ void AppendFullAttributes(ChunkBuffer& out, const Uuid& objectId, int layerIndex
 // From 50 on: the id and layer, then only fields that differ from their defaults (none).
 void AppendCompactAttributes(ChunkBuffer& out, const Uuid& objectId, int layerIndex)
 {
-    out.U8(0x2D);
+    out.Version(kCompactAttributesVersion);
     out.Id(objectId);
     out.I32(layerIndex);
     out.U8(0);  // end of the item list

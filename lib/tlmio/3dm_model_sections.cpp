@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "tlmio/3dm_obsolete_fields.h"
+
 namespace tlmio {
 
 namespace {
@@ -14,6 +16,12 @@ constexpr Uuid kLayerClassId = MakeUuid(0x95809813, 0xE985, 0x11D3, 0xBFE5001083
 // Readers decide which fields to expect from the writer's version number, a date followed by
 // the archive's major version; a recent date selects the current layouts of every record.
 constexpr uint32_t kWriterFormatDate = 20250101;
+
+// Layout versions of the records and chunks written here.
+constexpr RecordVersion kRevisionHistoryVersion{1, 0};
+constexpr RecordVersion kApplicationVersion{1, 0};
+constexpr RecordVersion kLayerVersion{1, 15};
+constexpr RecordVersion kLayerRenderingVersion{1, 0};
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kMillimetres = 2;
@@ -63,7 +71,7 @@ void AppendProperties(ChunkBuffer& out, const ArchiveFormat& format, const Model
     out.ShortChunk(typecode::kOpenNurbsVersion, int64_t(kWriterFormatDate) * 10 + format.MajorVersion());
 
     out.BeginChunk(typecode::kRevisionHistory);
-    out.U8(0x10);
+    out.Version(kRevisionHistoryVersion);
     out.WideString(head.userName);  // created by
     AppendTime(out, head.savedAt);
     out.WideString(head.userName);  // last edited by
@@ -79,7 +87,7 @@ void AppendProperties(ChunkBuffer& out, const ArchiveFormat& format, const Model
             details += std::string(" version ") + application.applicationVersion.GetString();
     }
     out.BeginChunk(typecode::kApplication);
-    out.U8(0x10);
+    out.Version(kApplicationVersion);
     out.WideString(application.applicationName.GetString());
     out.WideString(application.applicationUrl.GetString());
     out.WideString(details.c_str());
@@ -137,17 +145,14 @@ void AppendSettings(ChunkBuffer& out, const ArchiveFormat& format)
 
 void AppendLayerPayload(ChunkBuffer& out, const Uuid& layerId)
 {
-    out.U8(0x1F);
+    out.Version(kLayerVersion);
     out.I32(0);  // obsolete mode
     out.I32(kMeshLayerIndex);
     out.I32(-1);  // IGES level
     out.I32(-1);  // render material
     out.I32(0);
     out.Color(0, 0, 0, 0);  // black
-    out.I16(0);  // obsolete line style
-    out.I16(0);
-    out.F64(0);
-    out.F64(1);
+    AppendObsoleteLineStyle(out);
     out.WideString(kLayerName);
     out.Bool(true);  // visible
     out.I32(-1);     // linetype
@@ -157,8 +162,8 @@ void AppendLayerPayload(ChunkBuffer& out, const Uuid& layerId)
     out.Id(layerId);
     out.Id(kNilUuid);  // no parent
     out.Bool(true);    // expanded
-    out.BeginVersionedChunk(1, 0);  // rendering attributes
-    out.I32(0);                     // material references
+    out.BeginVersionedChunk(kLayerRenderingVersion);
+    out.I32(0);  // material references
     out.EndChunk();
     out.Id(kNilUuid);  // display material
     out.U8(0);         // end of the optional items

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "STL facets are read as the host's floats, which must be little-endian like the format's"
-#endif
+#include "tlmio/byte_order.h"
 
 namespace tlmio {
 

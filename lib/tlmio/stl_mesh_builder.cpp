@@ -179,8 +179,10 @@ private:
             }
             begin = end;
         }
-        for (int i = 0; i < degree; ++i)
+        for (int i = 0; i < degree; ++i) {
             parent[i] = find(i);
+            assert(parent[i] <= i);  // joins keep the lower root
+        }
     }
 
     static int LowestBit(std::uint32_t bits)
@@ -204,6 +206,16 @@ private:
     ON_SimpleArray<std::uint64_t> m_edges;
 };
 
+// Whether `offset[0, count]` runs from 0 up to `total` without a step down: every position's
+// corners then lie within the list and apart from the others'.
+[[maybe_unused]] bool OffsetsAscendTo(const int* offset, int count, int total)
+{
+    for (int p = 0; p < count; ++p)
+        if (offset[p] > offset[p + 1])
+            return false;
+    return offset[0] == 0 && offset[count] == total;
+}
+
 // Counts, offsets, fill: for every position the corners (3 * face + k) that lie on it, in face order.
 void BuildIncidence(const WeldedFacets& welded, ON_SimpleArray<int>& offsets, ON_SimpleArray<int>& incident,
                     int& maxDegree)
@@ -225,6 +237,7 @@ void BuildIncidence(const WeldedFacets& welded, ON_SimpleArray<int>& offsets, ON
         start += degree;
     }
     offset[positionCount] = start;
+    assert(start == cornerCount);
     incident.SetCount(cornerCount);
     int* list = incident.Array();
     for (int c = 0; c < cornerCount; ++c)
@@ -233,6 +246,7 @@ void BuildIncidence(const WeldedFacets& welded, ON_SimpleArray<int>& offsets, ON
     for (int p = positionCount; p > 0; --p)
         offset[p] = offset[p - 1];
     offset[0] = 0;
+    assert(OffsetsAscendTo(offset, positionCount, cornerCount));
 }
 
 // Gives every corner its output vertex (in `faces`) and appends the vertices' points.
@@ -274,6 +288,7 @@ void AssignVertices(const WeldedFacets& welded, Shading shading, double creaseAn
             int* vertexOfGroup = fan.VertexOfGroup();
             for (int i = 0; i < degree; ++i) {
                 const int group = fan.GroupOf(i);
+                assert(group <= i && fan.GroupOf(group) == group);  // a group's root is its lowest corner
                 if (group == i) {
                     vertexOfGroup[i] = points.Count();
                     points.Append(positions[p]);

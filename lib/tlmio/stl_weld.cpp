@@ -65,6 +65,11 @@ public:
         Allocate(capacity);
     }
 
+    // Multiplies and an xor-shift with published constants: 0x9E3779B97F4A7C15 is 2^64 over the
+    // golden ratio (SplitMix64's increment, Fibonacci hashing), the other two are the multipliers
+    // of SplitMix64's finaliser, David Stafford's "Mix13" variant of MurmurHash3's fmix64. The
+    // rounds are fewer than that finaliser's; a final multiply leaves the best-mixed bits on top,
+    // where FindOrAdd takes the slot from.
     static std::uint64_t Hash(const std::uint32_t key[3])
     {
         std::uint64_t h = (static_cast<std::uint64_t>(key[0]) << 32 | key[1]) * 0x9E3779B97F4A7C15ull;
@@ -74,6 +79,8 @@ public:
 
     int FindOrAdd(const std::uint32_t key[3], std::uint64_t hash)
     {
+        // Growing before the table fills leaves an empty slot for every probe to stop at.
+        assert(static_cast<std::size_t>(m_count) <= m_growAt && m_growAt < m_mask + 1);
         std::size_t slot = static_cast<std::size_t>(hash >> m_shift);
         Slot* slots = m_slots.Array();
         for (;;) {
@@ -143,6 +150,7 @@ private:
         old.Swap(m_slots);
         Allocate(2 * static_cast<std::size_t>(old.Count()));
         Slot* slots = m_slots.Array();
+        assert(static_cast<std::size_t>(m_count) < m_growAt);
         for (int i = 0; i < old.Count(); ++i) {
             if (old[i].index < 0)
                 continue;
