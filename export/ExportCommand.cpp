@@ -4,10 +4,10 @@
 #include "afx/FileDialog.h"
 #include "afx/WaitCursor.h"
 #include "export/MeshExtraction.h"
-#include "host/TLMIO.h"
 #include "pelorin_version.h"
 #include "product/ProductIdentity.h"
 #include "product/UserMessage.h"
+#include "tlmio/TLMIO.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "com/ComError.h"
 #include "com/Dispatch.h"
 #include "host/HostDispids.h"
-#include "host/TLMIO.h"
+#include "tlmio/TLMIO.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "addin/HostBoundary.h"
 #include "afx/ModulePath.h"
-#include "host/TLMGUI.h"
 #include "product/ProductIdentity.h"
 #include "product/UserMessage.h"
+#include "tlmgui/TLMGUI.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The about box: a modal dialog built from an in-memory template, so the library needs no
 // resource script.
-#include "host/TLMGUI.h"
+#include "tlmgui/TLMGUI.h"
 
 #include <cstring>
 #include <vector>

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <ctime>
 
-#include "host/TLMIO.h"
 #include "tlmio/3dm_archive_format.h"
 #include "tlmio/3dm_chunk_buffer.h"
 #include "tlmio/3dm_uuid.h"
+#include "tlmio/TLMIO.h"
 
 namespace tlmio {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "afx/CString.h"
-#include "host/TLMIO.h"
 #include "on/ON_Mesh.h"
+#include "tlmio/TLMIO.h"
 
 namespace tlmio {
 

@@ -1,4 +1,4 @@
-#include "host/TLMIO.h"
+#include "tlmio/TLMIO.h"
 
 #include <utility>
 

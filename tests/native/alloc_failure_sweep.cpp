@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "failing_allocator.h"
-#include "host/TLMIO.h"
 #include "stl_test_fixtures.h"
 #include "test_support.h"
+#include "tlmio/TLMIO.h"
 
 using failing_allocator::Failure;
 using test_support::ListFolder;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "host/TLMIO.h"
 #include "stl_test_fixtures.h"
 #include "test_support.h"
+#include "tlmio/TLMIO.h"
 
 using namespace stl_test;
 using test_support::DataPath;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "com/ComError.h"
-#include "host/TLMGUI.h"
+#include "tlmgui/TLMGUI.h"
 #include "product/HelpCommand.h"
 #include "product/ProductIdentity.h"
 #include "product/UserMessage.h"

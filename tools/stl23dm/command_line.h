@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/TLMIO.h"
+#include "tlmio/TLMIO.h"
 
 namespace stl23dm {
 

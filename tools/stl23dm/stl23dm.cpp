@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "host/TLMIO.h"
 #include "pelorin_version.h"
+#include "tlmio/TLMIO.h"
 #include "tlmio/os_files.h"
 #include "tools/stl23dm/command_line.h"
 #include "tools/stl23dm/output_guard.h"
