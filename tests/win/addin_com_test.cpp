@@ -5,8 +5,8 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include "tests/kit/import_hook.h"
 #include "tests/win/addin_fixture.h"
-#include "tests/win/import_hook.h"
 
 using wintest::AddInTest;
 using wintest::kClsidPelorinAddIn;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "com/Bstr.h"
+#include "tests/kit/scripted_user.h"
 #include "tests/win/addin_fixture.h"
-#include "tests/win/scripted_user.h"
 
 using Operations = std::vector<std::string>;
 using wintest::AddInTest;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "com/Bstr.h"
+#include "tests/kit/import_hook.h"
 #include "tests/win/addin_fixture.h"
-#include "tests/win/import_hook.h"
 
 using Operations = std::vector<std::string>;
 using wintest::AddInTest;

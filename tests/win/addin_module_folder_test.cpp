@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/html_help_recorder.h"
+#include "tests/kit/scripted_user.h"
+#include "tests/kit/shell_call_recorder.h"
 #include "tests/win/addin_fixture.h"
-#include "tests/win/html_help_recorder.h"
-#include "tests/win/import_hook.h"
-#include "tests/win/scripted_user.h"
 #include "tests/win/temp_folder.h"
 
 namespace {
@@ -87,14 +87,6 @@ private:
     std::vector<std::wstring> m_files;
 };
 
-std::vector<std::string> g_shellFiles;
-
-HINSTANCE WINAPI RecordShellExecute(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, INT)
-{
-    g_shellFiles.push_back(file ? file : "(null)");
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));  // above 32: opened
-}
-
 // What the Help command (when asked) and help on the Export command did, run by the simulated
 // host on the add-in loaded from `dllPath`.
 struct HelpRun {
@@ -118,9 +110,7 @@ HelpRun RunHelp(const std::wstring& dllPath, bool helpCommand)
         return run;
     }
     {
-        g_shellFiles.clear();
-        wintest::ImportInterception shell(library.Module(), "shell32", "ShellExecuteA",
-                                          reinterpret_cast<void*>(&RecordShellExecute));
+        wintest::ShellCallRecorder shell(library.Module());
         wintest::HtmlHelpRecorder viewer(library.Module());
         EXPECT_TRUE(shell.Active() && viewer.Active());
         wintest::ScriptedUser user;
@@ -128,7 +118,8 @@ HelpRun RunHelp(const std::wstring& dllPath, bool helpCommand)
             EXPECT_EQ(host.FireCommand(1), S_OK);
         }
         run.commandHelp = host.FireCommandHelp(0, HELP_CONTEXT, 0);
-        run.shellFiles = g_shellFiles;
+        for (const wintest::ShellCall& call : shell.Calls())
+            run.shellFiles.push_back(call.file);
         run.viewerCalls = viewer.Calls();
         run.dialogs = user.Seen();
     }

@@ -11,30 +11,15 @@
 #include <memory>
 #include <string>
 
+#include "tests/kit/html_help_recorder.h"
+#include "tests/kit/scripted_user.h"
+#include "tests/kit/shell_call_recorder.h"
 #include "tests/win/addin_fixture.h"
-#include "tests/win/html_help_recorder.h"
-#include "tests/win/import_hook.h"
 #include "tests/win/temp_folder.h"
-#include "tests/win/scripted_user.h"
 
 using wintest::Interaction;
 
 namespace {
-
-struct ShellCall {
-    int count = 0;
-    std::string verb;
-    std::string file;
-};
-ShellCall g_shell;
-
-HINSTANCE WINAPI RecordShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT)
-{
-    ++g_shell.count;
-    g_shell.verb = verb ? verb : "(null)";
-    g_shell.file = file ? file : "(null)";
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));  // above 32: opened
-}
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -46,18 +31,23 @@ protected:
     void SetUp() override
     {
         AddInTest::SetUp();
-        shell = std::make_unique<wintest::ImportInterception>(library.Module(), "shell32", "ShellExecuteA",
-                                                              reinterpret_cast<void*>(&RecordShellExecute));
+        shell = std::make_unique<wintest::ShellCallRecorder>(library.Module());
         viewer = std::make_unique<wintest::HtmlHelpRecorder>(library.Module());
         ASSERT_TRUE(shell->Active());
         ASSERT_TRUE(viewer->Active());
         ASSERT_EQ(Connect(), S_OK);
         host.Journal().Clear();
-        g_shell = ShellCall();
+        shell->Clear();
+    }
+
+    std::size_t ShellCalls() const { return shell->Calls().size(); }
+    wintest::ShellCall LastShellCall() const
+    {
+        return shell->Calls().empty() ? wintest::ShellCall() : shell->Calls().back();
     }
 
     // Destroyed before the fixture's DLL is freed.
-    std::unique_ptr<wintest::ImportInterception> shell;
+    std::unique_ptr<wintest::ShellCallRecorder> shell;
     std::unique_ptr<wintest::HtmlHelpRecorder> viewer;
 };
 
@@ -74,7 +64,7 @@ TEST_F(RoutingTest, OnCommandRunsTheCommandOfItsIdAndNothingElse)
         EXPECT_EQ(host.FireCommand(0), S_OK);
         EXPECT_TRUE(user.Satisfied()) << user.Report();
         EXPECT_EQ(host.Journal().CountCalls("SaveAs"), 1u) << host.Journal().Describe();
-        EXPECT_EQ(g_shell.count, 0);
+        EXPECT_EQ(ShellCalls(), 0u);
         EXPECT_EQ(host.ApplicationRefCount(), applicationReferences);
     }
     {
@@ -83,9 +73,9 @@ TEST_F(RoutingTest, OnCommandRunsTheCommandOfItsIdAndNothingElse)
         wintest::ScriptedUser user;
         EXPECT_EQ(host.FireCommand(1), S_OK);
         EXPECT_TRUE(user.Seen().empty()) << user.Report();
-        EXPECT_EQ(g_shell.count, 1);
-        EXPECT_EQ(g_shell.verb, "open");
-        EXPECT_TRUE(EndsWith(g_shell.file, "\\Pelorin.chm")) << g_shell.file;
+        EXPECT_EQ(ShellCalls(), 1u);
+        EXPECT_EQ(LastShellCall().verb, "open");
+        EXPECT_TRUE(EndsWith(LastShellCall().file, "\\Pelorin.chm")) << LastShellCall().file;
         EXPECT_EQ(host.Journal().Operations(), std::vector<std::string>{"Version"});
         EXPECT_EQ(host.ApplicationRefCount(), applicationReferences);
     }
@@ -98,7 +88,7 @@ TEST_F(RoutingTest, OnCommandRunsTheCommandOfItsIdAndNothingElse)
         ASSERT_TRUE(user.Satisfied()) << user.Report();
         EXPECT_EQ(user.Seen()[0].caption, "Pelorin for Solid Edge 20 version 1.0");
         EXPECT_EQ(host.Journal().Operations(), std::vector<std::string>{"Version"});
-        EXPECT_EQ(g_shell.count, 1);
+        EXPECT_EQ(ShellCalls(), 1u);
         EXPECT_EQ(host.ApplicationRefCount(), applicationReferences);
     }
     for (LONG id : {3L, -1L, 2147483647L}) {
@@ -108,7 +98,7 @@ TEST_F(RoutingTest, OnCommandRunsTheCommandOfItsIdAndNothingElse)
         EXPECT_EQ(host.FireCommand(id), S_FALSE);
         EXPECT_TRUE(user.Seen().empty()) << user.Report();
         EXPECT_TRUE(host.Journal().Entries().empty()) << host.Journal().Describe();
-        EXPECT_EQ(g_shell.count, 1);
+        EXPECT_EQ(ShellCalls(), 1u);
         EXPECT_EQ(host.ApplicationRefCount(), applicationReferences);
     }
 }
@@ -162,7 +152,7 @@ TEST_F(RoutingTest, HelpOnACommandOpensItsPageOfTheCompiledHelpFile)
         EXPECT_EQ(host.FireCommandHelp(reinterpret_cast<__int3264>(window), HELP_CONTEXT, id), S_FALSE);
         EXPECT_TRUE(viewer->Calls().empty());
     }
-    EXPECT_EQ(g_shell.count, 0);
+    EXPECT_EQ(ShellCalls(), 0u);
     EXPECT_TRUE(host.Journal().Entries().empty()) << host.Journal().Describe();
 }
 

@@ -10,22 +10,14 @@
 #include <string>
 
 #include "com/Bstr.h"
+#include "tests/kit/scripted_user.h"
+#include "tests/kit/shell_call_recorder.h"
 #include "tests/win/addin_fixture.h"
-#include "tests/win/import_hook.h"
-#include "tests/win/scripted_user.h"
 #include "tests/win/temp_folder.h"
 
 using wintest::Interaction;
 
 namespace {
-
-int g_shellCalls = 0;
-
-HINSTANCE WINAPI RecordShellExecute(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT)
-{
-    ++g_shellCalls;
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
-}
 
 HRESULT ConnectEnvironment(ISolidEdgeAddIn* addIn, const char* categoryId, IDispatch* environment)
 {
@@ -48,7 +40,7 @@ TEST(AddInSession, ThroughTheComRuntimeFromCreationToUnload)
         ASSERT_EQ(sehost::CreateRegisteredAddIn(wintest::kClsidPelorinAddIn, addIn), S_OK);
         HMODULE module = GetModuleHandleW(L"Pelorin.dll");
         ASSERT_NE(module, nullptr);
-        wintest::ImportInterception shell(module, "shell32", "ShellExecuteA", reinterpret_cast<void*>(&RecordShellExecute));
+        wintest::ShellCallRecorder shell(module);
         ASSERT_TRUE(shell.Active());
 
         ASSERT_EQ(addIn->OnConnection(host.Application(), 0, host.AddIn()), S_OK);
@@ -68,7 +60,7 @@ TEST(AddInSession, ThroughTheComRuntimeFromCreationToUnload)
         EXPECT_TRUE(user.Satisfied()) << user.Report();
         EXPECT_EQ(user.Seen().size(), 2u) << user.Report();  // no message: every command succeeded
         EXPECT_EQ(wintest::ReadFileBytes(folder.File("session.3dm")).substr(0, 24), "3D Geometry File Format ");
-        EXPECT_EQ(g_shellCalls, 1);
+        EXPECT_EQ(shell.Calls().size(), 1u);
 
         EXPECT_EQ(addIn->OnDisconnection(0), S_OK);
         EXPECT_EQ(host.AdvisedSinkCount(), 0u);

@@ -14,8 +14,8 @@
 #include "export/ExportCommand.h"
 #include "export/MeshExtraction.h"
 #include "product/ProductIdentity.h"
-#include "tests/win/import_hook.h"
-#include "tests/win/scripted_user.h"
+#include "tests/kit/import_hook.h"
+#include "tests/kit/scripted_user.h"
 #include "tests/win/temp_folder.h"
 #include "tools/sehost/sim_host.h"
 

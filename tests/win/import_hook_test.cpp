@@ -5,20 +5,12 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <string>
-
-#include "tests/win/import_hook.h"
+#include "tests/kit/import_hook.h"
+#include "tests/kit/shell_call_recorder.h"
 
 namespace {
 
-std::string g_shellFile;
 UINT g_helpCommand = 0;
-
-HINSTANCE WINAPI RecordShellExecute(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, INT)
-{
-    g_shellFile = file ? file : "";
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
-}
 
 BOOL WINAPI RecordWinHelp(HWND, LPCSTR, UINT command, ULONG_PTR)
 {
@@ -36,15 +28,17 @@ TEST(ImportHook, RedirectsAndRestoresAModulesImports)
     ASSERT_NE(shellBefore, nullptr);
     ASSERT_NE(helpBefore, nullptr);
     {
-        wintest::ImportInterception shell(self, "shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(&RecordShellExecute));
+        wintest::ShellCallRecorder shell(self);
         wintest::ImportInterception help(self, "user32", "WinHelpA", reinterpret_cast<void*>(&RecordWinHelp));
         ASSERT_TRUE(shell.Active());
         ASSERT_TRUE(help.Active());
-        EXPECT_EQ(shell.Original(), shellBefore);
+        EXPECT_NE(wintest::ImportedAddress(self, "shell32", "ShellExecuteA"), shellBefore);
+        EXPECT_EQ(help.Original(), helpBefore);
 
         HINSTANCE result = ShellExecuteA(nullptr, "open", "C:\\help\\Pelorin.chm", nullptr, nullptr, SW_SHOWNORMAL);
         EXPECT_EQ(reinterpret_cast<INT_PTR>(result), 42);
-        EXPECT_EQ(g_shellFile, "C:\\help\\Pelorin.chm");
+        ASSERT_EQ(shell.Calls().size(), 1u);
+        EXPECT_EQ(shell.Calls()[0].file, "C:\\help\\Pelorin.chm");
         EXPECT_TRUE(WinHelpA(nullptr, "C:\\help\\Pelorin.hlp", HELP_FINDER, 0));
         EXPECT_EQ(g_helpCommand, UINT(HELP_FINDER));
     }

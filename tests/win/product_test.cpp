@@ -8,14 +8,15 @@
 #include <string>
 
 #include "com/ComError.h"
-#include "tlmgui/TLMGUI.h"
 #include "product/HelpCommand.h"
 #include "product/ProductIdentity.h"
 #include "product/UserMessage.h"
-#include "tests/win/automation_ledger.h"
-#include "tests/win/import_hook.h"
-#include "tests/win/scripted_user.h"
+#include "tests/kit/automation_ledger.h"
+#include "tests/kit/import_hook.h"
+#include "tests/kit/scripted_user.h"
+#include "tests/kit/shell_call_recorder.h"
 #include "tests/win/temp_folder.h"
+#include "tlmgui/TLMGUI.h"
 #include "tools/sehost/sim_host.h"
 
 namespace {
@@ -23,29 +24,6 @@ namespace {
 ComPtr<IDispatch> Ref(IDispatch* object)
 {
     return ComPtr<IDispatch>(object);
-}
-
-struct ShellCall {
-    int calls = 0;
-    HWND owner = nullptr;
-    std::string verb, file, parameters;
-    bool parametersNull = false, folderNull = false;
-    INT show = 0;
-    INT_PTR answer = 42;  // > 32: the viewer started
-};
-ShellCall g_shell;
-
-HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder, INT show)
-{
-    ++g_shell.calls;
-    g_shell.owner = owner;
-    g_shell.verb = verb ? verb : "(null)";
-    g_shell.file = file ? file : "(null)";
-    g_shell.parametersNull = parameters == nullptr;
-    g_shell.parameters = parameters ? parameters : "";
-    g_shell.folderNull = folder == nullptr;
-    g_shell.show = show;
-    return reinterpret_cast<HINSTANCE>(g_shell.answer);
 }
 
 std::string ExeFolder()
@@ -119,8 +97,7 @@ TEST(HelpCommand, HelpFileLiesBesideTheModule)
 
 TEST(HelpCommand, OpensTheHelpFileOrSaysItCannot)
 {
-    wintest::ImportInterception shell(GetModuleHandleA(nullptr), "shell32.dll", "ShellExecuteA",
-                                      reinterpret_cast<void*>(&RecordShellExecute));
+    wintest::ShellCallRecorder shell(GetModuleHandleA(nullptr));
     ASSERT_TRUE(shell.Active());
     struct Case {
         INT_PTR shellAnswer;
@@ -130,22 +107,23 @@ TEST(HelpCommand, OpensTheHelpFileOrSaysItCannot)
         SCOPED_TRACE(c.shellAnswer);
         sehost::SimHost host;
         host.Config().version = "100.00.00";
-        g_shell = ShellCall();
-        g_shell.answer = c.shellAnswer;
+        shell.Clear();
+        shell.Answer(c.shellAnswer);
         wintest::ScriptedUser user;
         if (c.message)
             user.Expect(wintest::Interaction::Message(IDOK));
         OnHelpCommand(Ref(host.Application()));
 
         ASSERT_TRUE(user.Satisfied()) << user.Report();
-        EXPECT_EQ(g_shell.calls, 1);
-        EXPECT_EQ(g_shell.owner, nullptr);
-        EXPECT_EQ(g_shell.verb, "open");
-        EXPECT_EQ(g_shell.file, ExeFolder() + "Pelorin.chm");
-        EXPECT_FALSE(g_shell.parametersNull);
-        EXPECT_EQ(g_shell.parameters, "");
-        EXPECT_TRUE(g_shell.folderNull);
-        EXPECT_EQ(g_shell.show, SW_SHOW);
+        EXPECT_EQ(shell.Calls().size(), 1u);
+        const wintest::ShellCall call = shell.Calls().empty() ? wintest::ShellCall() : shell.Calls().back();
+        EXPECT_EQ(call.owner, nullptr);
+        EXPECT_EQ(call.verb, "open");
+        EXPECT_EQ(call.file, ExeFolder() + "Pelorin.chm");
+        EXPECT_FALSE(call.parametersNull);
+        EXPECT_EQ(call.parameters, "");
+        EXPECT_TRUE(call.folderNull);
+        EXPECT_EQ(call.show, SW_SHOW);
         if (c.message) {
             EXPECT_EQ(user.Seen()[0].text, "Error displaying Pelorin for Solid Edge help file.");
             EXPECT_EQ(user.Seen()[0].caption, "Pelorin for Solid Edge ST version 1.0");

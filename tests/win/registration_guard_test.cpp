@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/import_hook.h"
 #include "tests/win/addin_fixture.h"
-#include "tests/win/import_hook.h"
 
 namespace {
 

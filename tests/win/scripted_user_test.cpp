@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "tests/win/scripted_user.h"
+#include "tests/kit/scripted_user.h"
 #include "tests/win/temp_folder.h"
 #include "tests/win/watchdog.h"
 

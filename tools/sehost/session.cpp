@@ -14,9 +14,10 @@
 
 #include "com/Bstr.h"
 #include "com/ComError.h"
-#include "tests/win/automation_ledger.h"
-#include "tests/win/import_hook.h"
-#include "tests/win/scripted_user.h"
+#include "tests/kit/automation_ledger.h"
+#include "tests/kit/import_hook.h"
+#include "tests/kit/scripted_user.h"
+#include "tests/kit/shell_call_recorder.h"
 #include "tools/sehost/addin_discovery.h"
 #include "tools/sehost/addin_library.h"
 #include "tools/sehost/failure_argument.h"
@@ -52,14 +53,6 @@ std::string HexCode(HRESULT hr)
     char text[16];
     std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
     return text;
-}
-
-// The session stands in for the shell: help is recorded, never started for real.
-std::string g_shellFile;
-HINSTANCE WINAPI RecordShellExecute(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, INT)
-{
-    g_shellFile = file ? file : "";
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
 }
 
 // Export's save dialog is timed, so that what the add-in itself takes can be told apart.
@@ -339,19 +332,19 @@ void Session::Help(HMODULE addInModule)
 {
     Step("Help (OnCommand 1)");
     std::size_t begin = CallsSoFar();
-    wintest::ImportInterception shell(addInModule, "shell32.dll", "ShellExecuteA",
-                                      reinterpret_cast<void*>(&RecordShellExecute));
-    g_shellFile.clear();
+    // The session stands in for the shell: help is recorded, never started for real.
+    wintest::ShellCallRecorder shell(addInModule);
     wintest::ScriptedUser user;
     HRESULT hr = m_host.FireCommand(1);
     PrintStep(begin, &user);
     CheckCommand("OnCommand(1)", hr, begin, user);
     if (FailedCallSince(begin)) {
-        Check(g_shellFile.empty(), "the shell was not asked to open anything");
+        Check(shell.Calls().empty(), "the shell was not asked to open anything");
         return;
     }
-    Say("the shell was asked to open \"" + g_shellFile + "\"");
-    Check(FileExists(g_shellFile), "the help file lies beside the add-in");
+    const std::string helpFile = shell.Calls().empty() ? std::string() : shell.Calls().back().file;
+    Say("the shell was asked to open \"" + helpFile + "\"");
+    Check(FileExists(helpFile), "the help file lies beside the add-in");
 }
 
 void Session::About()

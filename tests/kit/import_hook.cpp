@@ -1,4 +1,4 @@
-#include "tests/win/import_hook.h"
+#include "tests/kit/import_hook.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tests/win/html_help_recorder.h"
+#include "tests/kit/html_help_recorder.h"
 
 #include <htmlhelp.h>
 

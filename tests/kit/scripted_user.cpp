@@ -1,4 +1,4 @@
-#include "tests/win/scripted_user.h"
+#include "tests/kit/scripted_user.h"
 
 #include <commctrl.h>
 

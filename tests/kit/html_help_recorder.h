@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/win/import_hook.h"
+#include "tests/kit/import_hook.h"
 
 namespace wintest {
 

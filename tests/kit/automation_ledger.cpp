@@ -1,4 +1,4 @@
-#include "tests/win/automation_ledger.h"
+#include "tests/kit/automation_ledger.h"
 
 #include <oleauto.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "tests/win/import_hook.h"
+#include "tests/kit/import_hook.h"
 
 namespace wintest {
 

@@ -1,0 +1,51 @@
+// Records the ShellExecuteA calls of a module through its import table, so that nothing the
+// code under test asks the shell to open is started for real.
+//
+//   wintest::ShellCallRecorder shell(addinModule);
+//   ASSERT_TRUE(shell.Active());
+//   ... run the command ...
+//   ASSERT_EQ(shell.Calls().size(), 1u);
+//   EXPECT_EQ(shell.Calls()[0].file, helpPath);
+//
+// Only one recorder may exist at a time.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/kit/import_hook.h"
+
+namespace wintest {
+
+struct ShellCall {
+    HWND owner = nullptr;
+    std::string verb;        // "(null)" for a null pointer
+    std::string file;        // "(null)" for a null pointer
+    std::string parameters;  // empty for a null pointer, which parametersNull tells apart
+    bool parametersNull = false;
+    std::string folder;
+    bool folderNull = false;
+    INT show = 0;
+};
+
+class ShellCallRecorder {
+public:
+    explicit ShellCallRecorder(HMODULE module);
+    ShellCallRecorder(const ShellCallRecorder&) = delete;
+    ShellCallRecorder& operator=(const ShellCallRecorder&) = delete;
+    ~ShellCallRecorder();
+
+    bool Active() const noexcept { return m_interception.Active(); }
+    const std::vector<ShellCall>& Calls() const;
+    void Clear();
+    // What the recorded ShellExecuteA returns: above 32 (the default, 42) when the shell opened
+    // the file, else the shell's error code.
+    void Answer(INT_PTR result);
+
+private:
+    ImportInterception m_interception;
+};
+
+}  // namespace wintest
