@@ -19,7 +19,7 @@
 #endif
 
 #include "archive_walk.h"
-#include "test_support.h"
+#include "tests/kit/test_support.h"
 #include "tlmio/3dm_writer.h"
 
 using archive_test::ArchiveWalk;

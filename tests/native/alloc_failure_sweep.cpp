@@ -16,7 +16,7 @@
 
 #include "failing_allocator.h"
 #include "stl_test_fixtures.h"
-#include "test_support.h"
+#include "tests/kit/test_support.h"
 #include "tlmio/TLMIO.h"
 
 using failing_allocator::Failure;

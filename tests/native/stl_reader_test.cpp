@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "stl_test_fixtures.h"
-#include "test_support.h"
+#include "tests/kit/test_support.h"
 #include "tlmio/TLMIO.h"
 
 using namespace stl_test;

@@ -9,7 +9,7 @@
 
 #include "archive_walk.h"
 #include "stl_test_fixtures.h"
-#include "test_support.h"
+#include "tests/kit/test_support.h"
 #include "tlmio/3dm_writer.h"
 #include "tlmio/stl_reader.h"
 

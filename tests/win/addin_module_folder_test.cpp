@@ -14,8 +14,8 @@
 #include "tests/kit/html_help_recorder.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
+#include "tests/kit/test_support.h"
 #include "tests/win/addin_fixture.h"
-#include "tests/win/temp_folder.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ public:
     {
         std::wstring source = wintest::PelorinDllPath();
         source.resize(source.find_last_of(L'\\') + 1);
-        m_folder = Wide(m_root.Path());
+        m_folder = Wide(m_root.path());
         for (std::size_t start = 0; start <= folder.size();) {
             std::size_t end = folder.find(L'\\', start);
             if (end == std::wstring::npos)
@@ -81,7 +81,7 @@ public:
     std::wstring Folder() const { return m_folder; }
 
 private:
-    wintest::TempFolder m_root;
+    test_support::ScratchDir m_root;
     std::wstring m_folder;
     std::vector<std::wstring> m_folders;
     std::vector<std::wstring> m_files;

@@ -14,8 +14,8 @@
 #include "tests/kit/html_help_recorder.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
+#include "tests/kit/test_support.h"
 #include "tests/win/addin_fixture.h"
-#include "tests/win/temp_folder.h"
 
 using wintest::Interaction;
 
@@ -106,7 +106,7 @@ TEST_F(RoutingTest, OnCommandRunsTheCommandOfItsIdAndNothingElse)
 TEST_F(RoutingTest, HelpOnACommandOpensItsPageOfTheCompiledHelpFile)
 {
     const std::string helpFile = wintest::BinFolder() + "Pelorin.chm";
-    const std::string compiledHelp = wintest::ReadFileBytes(helpFile);
+    const std::string compiledHelp = test_support::ReadFile(helpFile);
     ASSERT_FALSE(compiledHelp.empty()) << helpFile;
     char system[MAX_PATH] = "";
     GetSystemDirectoryA(system, MAX_PATH);

@@ -12,8 +12,8 @@
 #include "com/Bstr.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
+#include "tests/kit/test_support.h"
 #include "tests/win/addin_fixture.h"
-#include "tests/win/temp_folder.h"
 
 using wintest::Interaction;
 
@@ -34,7 +34,7 @@ TEST(AddInSession, ThroughTheComRuntimeFromCreationToUnload)
     ASSERT_EQ(GetModuleHandleW(L"Pelorin.dll"), nullptr);
 
     sehost::SimHost host;
-    wintest::TempFolder folder;
+    test_support::ScratchDir folder;
     {
         ComPtr<ISolidEdgeAddIn> addIn;
         ASSERT_EQ(sehost::CreateRegisteredAddIn(wintest::kClsidPelorinAddIn, addIn), S_OK);
@@ -59,7 +59,7 @@ TEST(AddInSession, ThroughTheComRuntimeFromCreationToUnload)
         EXPECT_EQ(host.FireCommand(2), S_OK);
         EXPECT_TRUE(user.Satisfied()) << user.Report();
         EXPECT_EQ(user.Seen().size(), 2u) << user.Report();  // no message: every command succeeded
-        EXPECT_EQ(wintest::ReadFileBytes(folder.File("session.3dm")).substr(0, 24), "3D Geometry File Format ");
+        EXPECT_EQ(test_support::ReadFile(folder.File("session.3dm")).substr(0, 24), "3D Geometry File Format ");
         EXPECT_EQ(shell.Calls().size(), 1u);
 
         EXPECT_EQ(addIn->OnDisconnection(0), S_OK);

@@ -16,7 +16,7 @@
 #include "product/ProductIdentity.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/scripted_user.h"
-#include "tests/win/temp_folder.h"
+#include "tests/kit/test_support.h"
 #include "tools/sehost/sim_host.h"
 
 namespace {
@@ -43,14 +43,14 @@ protected:
     {
         const char* previous = std::getenv("temp");
         m_previousTemp = previous ? previous : "";
-        _putenv_s("temp", m_temp.Path().c_str());
+        _putenv_s("temp", m_temp.path().c_str());
     }
     void TearDown() override { _putenv_s("temp", m_previousTemp.c_str()); }
 
     std::string TempStl() const { return m_temp.File("TLMTemp.stl"); }
 
-    wintest::TempFolder m_temp;
-    wintest::TempFolder m_out;
+    test_support::ScratchDir m_temp;
+    test_support::ScratchDir m_out;
     sehost::SimHost m_host;
 
 private:
@@ -90,7 +90,7 @@ DWORD WINAPI SaveDialogError()
 
 bool Is3dmFile(const std::string& path)
 {
-    return wintest::ReadFileBytes(path).rfind("3D Geometry File Format ", 0) == 0;
+    return test_support::FileExists(path) && test_support::ReadFile(path).rfind("3D Geometry File Format ", 0) == 0;
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ TEST_F(ExtractionTest, DocumentTypesDecideWhetherTheHostSaves)
                       (std::vector<std::string>{"ActiveDocumentType", "ActiveDocument", "SaveAs"}));
             EXPECT_EQ(meshes.Count(), 1);
         }
-        EXPECT_FALSE(wintest::FileExists(TempStl()));
+        EXPECT_FALSE(test_support::FileExists(TempStl()));
         EXPECT_EQ(m_host.ApplicationRefCount(), 1u);
         EXPECT_EQ(m_host.DocumentRefCount(), 2u);
     }
@@ -146,14 +146,14 @@ TEST_F(ExtractionTest, SavesOnceWithOnlyThePathAndReadsEveryBody)
 
 TEST_F(ExtractionTest, AStaleTemporaryFileIsDeletedBeforeTheHostIsAsked)
 {
-    ASSERT_TRUE(wintest::WriteFileText(TempStl(), "solid stale\nendsolid stale\n"));
+    test_support::WriteFile(TempStl(), "solid stale\nendsolid stale\n");
     m_host.Config().activeDocumentType = 2;
     ON_ClassArray<ON_Mesh> meshes;
     EXPECT_EQ(ExtractMeshes(Ref(m_host.Application()), meshes), 0);
-    EXPECT_FALSE(wintest::FileExists(TempStl()));
+    EXPECT_FALSE(test_support::FileExists(TempStl()));
 
     // The save reports success without writing: the old file must not be read in its place.
-    ASSERT_TRUE(wintest::WriteFileText(TempStl(), "solid stale\nendsolid stale\n"));
+    test_support::WriteFile(TempStl(), "solid stale\nendsolid stale\n");
     m_host.Config().activeDocumentType = 1;
     m_host.Config().saveWrites = sehost::SaveWrites::Nothing;
     EXPECT_EQ(ExtractMeshes(Ref(m_host.Application()), meshes), 0);
@@ -189,7 +189,7 @@ TEST_F(ExtractionTest, FailuresGiveTheirTextAndLeaveTheFileAsTheTableSays)
             EXPECT_EQ(std::string(GetExtractionError()), c.text);
         else
             EXPECT_NE(GetExtractionError().Find("TLMTemp.stl"), -1) << GetExtractionError().GetString();
-        EXPECT_EQ(wintest::FileExists(TempStl()), c.fileLeft);
+        EXPECT_EQ(test_support::FileExists(TempStl()), c.fileLeft);
         EXPECT_EQ(m_host.ApplicationRefCount(), 1u);
     }
 }
@@ -229,9 +229,9 @@ TEST_F(ExtractionTest, HostFailuresRaiseComErrorsWithTheHostsResult)
     }
 
     ON_ClassArray<ON_Mesh> meshes;
-    ASSERT_TRUE(wintest::WriteFileText(TempStl(), "stale"));
+    test_support::WriteFile(TempStl(), "stale");
     EXPECT_THROW(ExtractMeshes(ComPtr<IDispatch>(), meshes), ComError);
-    EXPECT_FALSE(wintest::FileExists(TempStl()));
+    EXPECT_FALSE(test_support::FileExists(TempStl()));
 }
 
 TEST(TempStlPath, FallsBackToTheSystemTemporaryFolderWithoutTemp)
@@ -258,7 +258,7 @@ TEST_F(ExtractionTest, ExportWritesTheChosenFileAndShowsNothing)
     EXPECT_EQ(user.Seen()[0].kind, wintest::DialogKind::SaveDialog);
     EXPECT_NE(user.Seen()[0].fileType.find("Rhino/OpenNURBS Files (*.3dm)"), std::string::npos);
     EXPECT_TRUE(Is3dmFile(m_out.File("model.3dm")));  // the dialog appended the extension
-    EXPECT_FALSE(wintest::FileExists(TempStl()));
+    EXPECT_FALSE(test_support::FileExists(TempStl()));
     EXPECT_EQ(m_host.Journal().Operations(), kExportCalls);
     EXPECT_STREQ(ProductTitle, kTitle);
     EXPECT_EQ(m_host.ApplicationRefCount(), 1u);
@@ -271,14 +271,14 @@ TEST_F(ExtractionTest, CancellingTheDialogWritesNothingAndSaysNothing)
     EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 0);
     ASSERT_TRUE(user.Satisfied()) << user.Report();
     EXPECT_EQ(user.Seen().size(), 1u);
-    EXPECT_TRUE(FilesIn(m_out.Path()).empty());
-    EXPECT_FALSE(wintest::FileExists(TempStl()));
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+    EXPECT_FALSE(test_support::FileExists(TempStl()));
 }
 
 TEST_F(ExtractionTest, AnExistingFileIsReplacedAfterTheOverwritePrompt)
 {
     std::string target = m_out.File("existing.3dm");
-    ASSERT_TRUE(wintest::WriteFileText(target, "old content"));
+    test_support::WriteFile(target, "old content");
     wintest::ScriptedUser user;
     user.Expect(Interaction::SaveAs(target)).Expect(Interaction::Message(IDYES));
     EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 1);
@@ -290,7 +290,7 @@ TEST_F(ExtractionTest, AWriterFailureShowsItsTextOnce)
 {
     // A file held open without sharing cannot be replaced.
     std::string target = m_out.File("locked.3dm");
-    ASSERT_TRUE(wintest::WriteFileText(target, "old content"));
+    test_support::WriteFile(target, "old content");
     HANDLE locked = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(locked, INVALID_HANDLE_VALUE);
     BuildProductIdentity(Ref(m_host.Application()));
@@ -305,7 +305,7 @@ TEST_F(ExtractionTest, AWriterFailureShowsItsTextOnce)
     EXPECT_EQ(message.caption, kTitle);
     EXPECT_NE(message.text.find("locked.3dm"), std::string::npos) << message.text;
     EXPECT_EQ(message.icon, UINT(MB_ICONEXCLAMATION));
-    EXPECT_EQ(wintest::ReadFileBytes(target), "old content");
+    EXPECT_EQ(test_support::ReadFile(target), "old content");
 }
 
 TEST_F(ExtractionTest, EachExtractionFailureIsOneMessageWithoutADialog)
@@ -388,7 +388,7 @@ TEST_F(ExtractionTest, WithoutATemporaryFolderExportSaysSoAndTheHostSavesNothing
 
 TEST_F(ExtractionTest, AStaleTemporaryFileThatCannotBeDeletedFailsTheExportNamingIt)
 {
-    ASSERT_TRUE(wintest::WriteFileText(TempStl(), "solid stale\nendsolid stale\n"));
+    test_support::WriteFile(TempStl(), "solid stale\nendsolid stale\n");
     // Another program holds it open without sharing: it can be neither deleted nor replaced.
     HANDLE held = CreateFileA(TempStl().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -416,7 +416,7 @@ TEST_F(ExtractionTest, ASaveDialogThatCannotBeShownIsOneMessageNotACancel)
     ASSERT_EQ(user.Seen().size(), 1u);
     EXPECT_EQ(user.Seen()[0].caption, kTitle);
     EXPECT_NE(user.Seen()[0].text.find("save dialog could not be shown"), std::string::npos) << user.Seen()[0].text;
-    EXPECT_TRUE(FilesIn(m_out.Path()).empty());
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
 }
 
 TEST_F(ExtractionTest, MessagesAreOwnedByTheActiveWindow)

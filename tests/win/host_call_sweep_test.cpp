@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/kit/test_support.h"
 #include "tests/win/addin_fixture.h"
-#include "tests/win/temp_folder.h"
 #include "tests/win/watchdog.h"
 #include "tools/sehost/failure_argument.h"
 #include "tools/sehost/session.h"
@@ -80,9 +80,9 @@ TEST(HostCallSweep, EveryHostCallFailingInEachWayKeepsTheSessionsChecks)
 {
     wintest::AddInRegistration registration;
     ASSERT_EQ(registration.Result(), S_OK);
-    wintest::TempFolder temp;
-    wintest::TempFolder out;
-    TemporaryFolderVariable tempVariable(temp.Path());
+    test_support::ScratchDir temp;
+    test_support::ScratchDir out;
+    TemporaryFolderVariable tempVariable(temp.path());
 
     sehost::SessionOptions normal;
     normal.exportPath = out.File("sweep.3dm");
@@ -112,7 +112,7 @@ TEST(HostCallSweep, EveryHostCallFailingInEachWayKeepsTheSessionsChecks)
                 // Every other run finds an earlier file at the 3DM path, which a failure must leave as it was.
                 DeleteFileA(normal.exportPath.c_str());
                 if (sessions % 2 == 1) {
-                    ASSERT_TRUE(wintest::WriteFileText(normal.exportPath, earlierFile));
+                    test_support::WriteFile(normal.exportPath, earlierFile);
                 }
                 sehost::SessionOptions options = normal;
                 options.failures[key] = sehost::HostFailure(kind, occurrence);

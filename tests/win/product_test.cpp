@@ -15,7 +15,7 @@
 #include "tests/kit/import_hook.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
-#include "tests/win/temp_folder.h"
+#include "tests/kit/test_support.h"
 #include "tlmgui/TLMGUI.h"
 #include "tools/sehost/sim_host.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/kit/scripted_user.h"
-#include "tests/win/temp_folder.h"
+#include "tests/kit/test_support.h"
 #include "tests/win/watchdog.h"
 
 using wintest::DialogKind;
@@ -138,7 +138,7 @@ TEST(ScriptedUser, ReadsAndAnswersMessageBoxes)
 
 TEST(ScriptedUser, TypesANameIntoTheSaveDialog)
 {
-    wintest::TempFolder folder;
+    test_support::ScratchDir folder;
     ScriptedUser user;
     user.Expect(Interaction::SaveAs(folder.File("model")));
     SaveAnswer answer = AskForPath("suggested");
@@ -163,9 +163,9 @@ TEST(ScriptedUser, CancelsTheSaveDialog)
 
 TEST(ScriptedUser, AnswersTheOverwritePrompt)
 {
-    wintest::TempFolder folder;
+    test_support::ScratchDir folder;
     const std::string existing = folder.File("model.3dm");
-    ASSERT_TRUE(wintest::WriteFileText(existing, "old"));
+    test_support::WriteFile(existing, "old");
     {
         ScriptedUser user;
         user.Expect(Interaction::SaveAs(folder.File("model"))).Expect(Interaction::Message(IDYES));
@@ -192,7 +192,7 @@ TEST(ScriptedUser, AnswersTheOverwritePrompt)
         EXPECT_EQ(user.Seen()[2].kind, DialogKind::SaveDialog);
         EXPECT_EQ(user.Seen()[2].window, user.Seen()[0].window);
     }
-    EXPECT_EQ(wintest::ReadFileBytes(existing), "old");
+    EXPECT_EQ(test_support::ReadFile(existing), "old");
 }
 
 TEST(ScriptedUser, RecordsOtherDialogs)

@@ -11,7 +11,7 @@
 #include "com/Bstr.h"
 #include "com/ComError.h"
 #include "com/Dispatch.h"
-#include "tests/win/temp_folder.h"
+#include "tests/kit/test_support.h"
 #include "tlmio/stl_reader.h"
 #include "tools/sehost/failure_argument.h"
 #include "tools/sehost/sim_host.h"
@@ -141,7 +141,7 @@ TEST(SimHostApplication, ReferenceCountIsTheTrueCount)
 TEST(SimHostDispatch, RefusesWrongCallsAsATypeLibraryWould)
 {
     SimHost host;
-    wintest::TempFolder folder;
+    test_support::ScratchDir folder;
     Bstr path(folder.File("t.stl").c_str());
     Bstr other("x");
     IDispatch* app = host.Application();
@@ -189,7 +189,7 @@ TEST(SimHostDispatch, RefusesWrongCallsAsATypeLibraryWould)
     Variant result;
     EXPECT_EQ(RawInvoke(app, sehost::kApplicationVersion, DISPATCH_PROPERTYGET, {}, result, nullptr, IID_IDispatch),
               DISP_E_UNKNOWNINTERFACE);
-    EXPECT_FALSE(wintest::FileExists(folder.File("t.stl")));  // no refused save wrote anything
+    EXPECT_FALSE(test_support::FileExists(folder.File("t.stl")));  // no refused save wrote anything
 }
 
 TEST(SimHostDocument, SaveWritesTheModelAsStl)
@@ -204,12 +204,12 @@ TEST(SimHostDocument, SaveWritesTheModelAsStl)
         SimHost host;
         host.Config().model = c.model;
         host.Config().stlFormat = c.format;
-        wintest::TempFolder folder;
+        test_support::ScratchDir folder;
         std::string path = folder.File("TLMTemp.stl");
         ASSERT_EQ(Save(host, path), S_OK) << host.Journal().Describe();
 
         const sehost::Model& model = *host.ActiveModel();
-        std::string bytes = wintest::ReadFileBytes(path);
+        std::string bytes = test_support::ReadFile(path);
         EXPECT_EQ(bytes, sehost::StlBytes(model, c.format));
         if (c.format == sehost::StlFormat::Binary) {
             ASSERT_EQ(bytes.size(), 84 + 50 * model.FacetCount());
@@ -241,7 +241,7 @@ TEST(SimHostDocument, SavedFileReadsBackThroughTheProjectReader)
         SimHost host;
         host.Config().model = "assembly";
         host.Config().stlFormat = format;
-        wintest::TempFolder folder;
+        test_support::ScratchDir folder;
         std::string path = folder.File("model.stl");
         ASSERT_EQ(Save(host, path), S_OK);
 
@@ -315,19 +315,19 @@ TEST(SimHostDocument, SaveOutcomeFollowsTheConfiguration)
         host.Config().saveWrites = c.writes;
         host.Config().saveBytes = "solid truncated\n  facet normal 0 0 1\n";
         host.Config().model = c.model;
-        wintest::TempFolder folder;
+        test_support::ScratchDir folder;
         std::string path = folder.File("out.stl");
         EXPECT_EQ(Save(host, path), c.expected);
-        EXPECT_EQ(wintest::FileExists(path), c.fileWritten);
+        EXPECT_EQ(test_support::FileExists(path), c.fileWritten);
         if (c.writes == sehost::SaveWrites::Bytes) {
-            EXPECT_EQ(wintest::ReadFileBytes(path), host.Config().saveBytes);
+            EXPECT_EQ(test_support::ReadFile(path), host.Config().saveBytes);
         }
         EXPECT_EQ(host.Journal().Last("SaveAs")->result, c.expected);
     }
 
     // A path the host cannot write to: the system's error comes back.
     SimHost host;
-    wintest::TempFolder folder;
+    test_support::ScratchDir folder;
     HRESULT hr = Save(host, folder.File("no such folder\\out.stl"));
     EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) << DescribeHResult(hr).GetString();
 }
@@ -351,7 +351,7 @@ TEST(SimHostFailures, ConfiguredFailuresAreReturnedAndJournaled)
         SCOPED_TRACE(c.key);
         SimHost host;
         host.Config().failures[c.key] = RPC_E_SERVERFAULT;
-        wintest::TempFolder folder;
+        test_support::ScratchDir folder;
         Bstr path(folder.File("f.stl").c_str());
         std::vector<VARIANT> arguments;
         if (c.onDocument)
@@ -360,7 +360,7 @@ TEST(SimHostFailures, ConfiguredFailuresAreReturnedAndJournaled)
         EXPECT_EQ(RawInvoke(c.onDocument ? host.Document() : host.Application(), c.dispid, c.flags, arguments, result),
                   RPC_E_SERVERFAULT);
         EXPECT_EQ(host.Journal().Entries().back().result, RPC_E_SERVERFAULT);
-        EXPECT_FALSE(wintest::FileExists(folder.File("f.stl")));
+        EXPECT_FALSE(test_support::FileExists(folder.File("f.stl")));
         // The other members still answer.
         if (c.dispid != sehost::kApplicationVersion) {
             EXPECT_EQ(ReadVersion(host), "20.00");
@@ -453,7 +453,7 @@ TEST(SimHostFailures, FailureArgumentsOfTheCommandLine)
 TEST(SimHostJournal, RecordsEveryCallWithItsArgumentsInOrder)
 {
     SimHost host;
-    wintest::TempFolder folder;
+    test_support::ScratchDir folder;
     std::string path = folder.File("TLMTemp.stl");
     ReadVersion(host);
     Variant type, document;

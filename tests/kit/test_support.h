@@ -1,4 +1,4 @@
-// Helpers shared by the portable tests: fixture paths and scratch folders.
+// Helpers shared by the native and the Windows tests: fixture paths, scratch folders and files.
 #pragma once
 
 #include <string>
@@ -24,9 +24,10 @@ private:
     std::string m_path;
 };
 
+// Both throw std::runtime_error when the file cannot be written or read.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
+bool FileExists(const std::string& path);  // a file, not a folder
 std::vector<std::string> ListFolder(const std::string& path);  // file names, sorted
 
 }  // namespace test_support

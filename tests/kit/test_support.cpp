@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/kit/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ std::string ReadFile(const std::string& path)
 bool FileExists(const std::string& path)
 {
     std::error_code ignored;
-    return fs::exists(path, ignored);
+    return fs::is_regular_file(path, ignored);
 }
 
 std::vector<std::string> ListFolder(const std::string& path)
