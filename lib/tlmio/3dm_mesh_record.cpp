@@ -122,19 +122,16 @@ void AppendEmptyMappingTag(ChunkBuffer& out)
 void AppendPackedArrays(ChunkBuffer& out, const ON_Mesh& mesh, const detail::WriterTuning& tuning)
 {
     const std::size_t arrayBytes = std::size_t(mesh.VertexCount()) * 12;
+    const bool hasNormals = mesh.HasVertexNormals();
     PackedArray normals;
-    PackedArray vertices;
-    {
-        const bool hasNormals = mesh.HasVertexNormals();
-        SideTask normalTask(hasNormals && arrayBytes >= tuning.smallestArrayForThread, [&]() {
-            if (hasNormals)
-                normals = PackArray(mesh.m_N.Array(), arrayBytes, tuning.zlibLevel);
-        });
-        vertices = PackArray(mesh.m_V.Array(), arrayBytes, tuning.zlibLevel);
-        normalTask.Finish();
-    }
+    SideTask normalTask(hasNormals && arrayBytes >= tuning.smallestArrayForThread, [&]() {
+        if (hasNormals)
+            normals = PackArray(mesh.m_N.Array(), arrayBytes, tuning.zlibLevel);
+    });
+    const PackedArray vertices = PackArray(mesh.m_V.Array(), arrayBytes, tuning.zlibLevel);
+    normalTask.Finish();
     AppendPackedArray(out, vertices);
-    if (mesh.HasVertexNormals())
+    if (hasNormals)
         AppendPackedArray(out, normals);
     else
         out.U32(0);
