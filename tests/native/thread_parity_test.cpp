@@ -61,7 +61,9 @@ std::vector<std::string> WrittenObjects(const ON_ClassArray<ON_Mesh>& meshes, st
     tlmio::detail::WriterTuning tuning;
     tuning.smallestArrayForThread = smallestArrayForThread;
     CString error;
-    EXPECT_TRUE(tlmio::detail::Write3dmFileTuned(meshes, path.c_str(), 0, 3, tuning, error)) << error.GetString();
+    const bool written =
+        tlmio::detail::Write3dmFileTuned(meshes, path.c_str(), 0, 3, tlmio::LibraryProvenance(), tuning, error);
+    EXPECT_TRUE(written) << error.GetString();
     const archive_test::ArchiveWalk walk = archive_test::WalkArchive(test_support::ReadFile(path), 3);
     EXPECT_TRUE(walk.problems.empty()) << walk.problems.front();
     return walk.objectClassData;

@@ -531,7 +531,7 @@ TEST_F(ExtractionTest, TheWaitCursorShowsWhileSavingReadingAndWritingButNotInThe
 TEST_F(ExtractionTest, TheCursorBeforeIsBackBeforeAnyMessage)
 {
     const std::string locked = m_out.File("locked.3dm");
-    ASSERT_TRUE(wintest::WriteFileText(locked, "old content"));
+    test_support::WriteFile(locked, "old content");
     struct Case {
         const char* what;
         void (*setUp)(sehost::HostConfig&);

@@ -265,20 +265,20 @@ TEST(SimHostDocument, SavedFileReadsBackThroughTheProjectReader)
 
 TEST(SimHostDocument, SaveCopiesAModelFileAsItIs)
 {
-    wintest::TempFolder folder;
+    test_support::ScratchDir folder;
     const sehost::Model& assembly = *sehost::FindSampleModel("assembly");
     for (sehost::StlFormat format : {sehost::StlFormat::Binary, sehost::StlFormat::Ascii}) {
         SCOPED_TRACE(format == sehost::StlFormat::Binary ? "binary" : "ASCII");
         const std::string model = folder.File("user model.stl");
         const std::string bytes = sehost::StlBytes(assembly, format);
-        ASSERT_TRUE(wintest::WriteFileText(model, bytes));
+        test_support::WriteFile(model, bytes);
         SimHost host;
         host.Config().saveWrites = sehost::SaveWrites::File;
         host.Config().modelFile = model;
         const std::string path = folder.File("TLMTemp.stl");
         ASSERT_EQ(Save(host, path), S_OK) << host.Journal().Describe();
-        EXPECT_EQ(wintest::ReadFileBytes(path), bytes);
-        EXPECT_EQ(wintest::ReadFileBytes(model), bytes);
+        EXPECT_EQ(test_support::ReadFile(path), bytes);
+        EXPECT_EQ(test_support::ReadFile(model), bytes);
         EXPECT_NE(host.Journal().Last("SaveAs")->note.find("user model.stl"), std::string::npos);
     }
 
@@ -286,7 +286,7 @@ TEST(SimHostDocument, SaveCopiesAModelFileAsItIs)
     host.Config().saveWrites = sehost::SaveWrites::File;
     host.Config().modelFile = folder.File("missing.stl");
     EXPECT_EQ(Save(host, folder.File("out.stl")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-    EXPECT_FALSE(wintest::FileExists(folder.File("out.stl")));
+    EXPECT_FALSE(test_support::FileExists(folder.File("out.stl")));
 }
 
 TEST(SimHostDocument, SaveOutcomeFollowsTheConfiguration)
