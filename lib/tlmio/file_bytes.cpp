@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "tlmio/handle_owner.h"
 #include "tlmio/system_error_text.h"
 
 namespace tlmio {
@@ -63,25 +64,7 @@ private:
 
 constexpr std::size_t kReadChunk = std::size_t(1) << 20;
 
-#ifdef _WIN32
-
-class HandleOwner {
-public:
-    explicit HandleOwner(HANDLE handle) : m_handle(handle) {}
-    ~HandleOwner()
-    {
-        if (m_handle && m_handle != INVALID_HANDLE_VALUE)
-            CloseHandle(m_handle);
-    }
-    HandleOwner(const HandleOwner&) = delete;
-    HandleOwner& operator=(const HandleOwner&) = delete;
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
-
-#else
+#ifndef _WIN32
 
 class DescriptorOwner {
 public:

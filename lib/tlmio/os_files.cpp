@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "tlmio/handle_owner.h"
 #include "tlmio/system_error_text.h"
 
 namespace tlmio {
@@ -22,23 +23,6 @@ namespace {
 #ifdef _WIN32
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 constexpr char kSeparator = '\\';
-
-// Closes a file handle on every way out.
-class HandleOwner {
-public:
-    explicit HandleOwner(HANDLE handle) : m_handle(handle) {}
-    HandleOwner(const HandleOwner&) = delete;
-    HandleOwner& operator=(const HandleOwner&) = delete;
-    ~HandleOwner()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            CloseHandle(m_handle);
-    }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
 #else
 bool IsSeparator(char c) { return c == '/'; }
 constexpr char kSeparator = '/';
