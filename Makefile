@@ -4,7 +4,7 @@ SHELL := /bin/bash
 FUZZ_SECONDS ?= 60
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all demo test setup native win64 win32 installer test-native test-win64 test-win32 fuzz clean
+.PHONY: all demo test setup format native win64 win32 installer test-native test-win64 test-win32 fuzz clean
 
 all: native win64 win32
 
@@ -49,7 +49,11 @@ fuzz: setup
 	cmake --build --preset fuzz
 	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
-test: test-native test-win64 test-win32 installer fuzz
+# The sources follow .clang-format (scripts/check-format --fix rewrites those that do not).
+format: setup
+	scripts/check-format
+
+test: format test-native test-win64 test-win32 installer fuzz
 	@echo "make test: all suites passed"
 
 demo: native win64 win32

@@ -13,7 +13,8 @@ HRESULT FindAddInEventsPoint(IUnknown* container, ComPtr<IConnectionPoint>& poin
     if (!container)
         return E_POINTER;
     ComPtr<IConnectionPointContainer> points;
-    HRESULT hr = container->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(points.ReleaseAndGetAddressOf()));
+    HRESULT hr = container->QueryInterface(IID_IConnectionPointContainer,
+                                           reinterpret_cast<void**>(points.ReleaseAndGetAddressOf()));
     if (FAILED(hr))
         return hr;
     return points->FindConnectionPoint(IID_ISEAddInEvents, point.ReleaseAndGetAddressOf());
@@ -65,9 +66,8 @@ HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandHelp(__int3264 frameWind
     const Command* command = FindCommand(commandId);
     if (commandId != kAnyCommand && !command)
         return S_FALSE;
-    return GuardEntry(ModuleState::AddIn, ReportToHost(IID_ISEAddInEvents), [&] {
-        return ShowHelpPage(owner, command ? command->helpPage : nullptr) ? S_OK : S_FALSE;
-    });
+    return GuardEntry(ModuleState::AddIn, ReportToHost(IID_ISEAddInEvents),
+                      [&] { return ShowHelpPage(owner, command ? command->helpPage : nullptr) ? S_OK : S_FALSE; });
 }
 
 HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandUpdateUI(long, long*, BSTR*, long*)

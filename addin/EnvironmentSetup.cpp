@@ -82,18 +82,19 @@ void ConnectToEnvironment(ISEAddIn& addIn, BSTR environmentCatId, IDispatch* env
     Bstr envCopy = Bstr::Attach(SysAllocStringLen(environmentCatId, SysStringLen(environmentCatId)));
     if (environmentCatId && !envCopy.Get())
         throw ComError(E_OUTOFMEMORY, "copying the environment identifier");
-    ThrowIfFailedWithInfo(addIn.SetAddInInfo(reinterpret_cast<__int3264>(instance), envCopy.Get(), category.Get(),
-                                             IDB_COLOR_MEDIUM, IDB_COLOR_LARGE, IDB_MONOCHROME_MEDIUM,
-                                             IDB_MONOCHROME_LARGE, kCommandCount, names.GetAddressOf(),
-                                             ids.GetAddressOf()),
-                          "handing the commands to the host", &addIn, IID_ISEAddIn);
+    ThrowIfFailedWithInfo(
+        addIn.SetAddInInfo(reinterpret_cast<__int3264>(instance), envCopy.Get(), category.Get(), IDB_COLOR_MEDIUM,
+                           IDB_COLOR_LARGE, IDB_MONOCHROME_MEDIUM, IDB_MONOCHROME_LARGE, kCommandCount,
+                           names.GetAddressOf(), ids.GetAddressOf()),
+        "handing the commands to the host", &addIn, IID_ISEAddIn);
 
     if (firstTime != VARIANT_TRUE)
         return;
     for (int i = 0; i < kCommandCount; ++i) {
         ComPtr<IDispatch> button;
-        ThrowIfFailedWithInfo(addIn.AddCommandBarButton(environmentCatId, category.Get(), i, button.ReleaseAndGetAddressOf()),
-                              "adding a command button", &addIn, IID_ISEAddIn);
+        ThrowIfFailedWithInfo(
+            addIn.AddCommandBarButton(environmentCatId, category.Get(), i, button.ReleaseAndGetAddressOf()),
+            "adding a command button", &addIn, IID_ISEAddIn);
     }
     if (environment)
         ShowCommandBar(environment, categoryName);

@@ -33,8 +33,8 @@ struct Model {
 
 struct Size {
     const char* label;
-    int torusU, torusV;                       // torus: U x V cells, two triangles each
-    int gearSteps, gearLayers, gearRings;     // gear: outline steps per tooth segment, wall layers, cap rings
+    int torusU, torusV;                    // torus: U x V cells, two triangles each
+    int gearSteps, gearLayers, gearRings;  // gear: outline steps per tooth segment, wall layers, cap rings
 };
 
 // Facet counts: torus 2UV; gear 2P(L + 2R - 2) with P = 4 * steps * kGearTeeth outline points.

@@ -146,7 +146,8 @@ bool ReadFloor(const char* path, Report& r, std::string& error)
         return false;
     }
     size_t size = size_t(st.st_size);
-    std::unique_ptr<unsigned char, void (*)(void*)> bytes(static_cast<unsigned char*>(std::malloc(size + 1)), std::free);
+    std::unique_ptr<unsigned char, void (*)(void*)> bytes(static_cast<unsigned char*>(std::malloc(size + 1)),
+                                                          std::free);
     size_t done = 0;
     while (bytes && done < size) {
         ssize_t n = ::read(fd, bytes.get() + done, size - done);
@@ -177,12 +178,14 @@ bool ReadWithAssimp(const char* path, AssimpWelding welding, Report& r, std::str
 }
 
 const Task kTasks[] = {
-    {"noop", 0, [](const char*, const char*, Report& r, std::string&) {
+    {"noop", 0,
+     [](const char*, const char*, Report& r, std::string&) {
          r.AddTiming(0.0);
          return true;
      }},
     {"floor", 1, [](const char* in, const char*, Report& r, std::string& error) { return ReadFloor(in, r, error); }},
-    {"ours", 1, [](const char* in, const char*, Report& r, std::string& error) {
+    {"ours", 1,
+     [](const char* in, const char*, Report& r, std::string& error) {
          ON_ClassArray<ON_Mesh> meshes;
          auto start = Clock::now();
          bool ok = ReadOurs(in, meshes, error);
@@ -193,16 +196,20 @@ const Task kTasks[] = {
          r.Add("positions", DistinctPositions(meshes));
          return true;
      }},
-    {"assimp-join", 1, [](const char* in, const char*, Report& r, std::string& error) {
+    {"assimp-join", 1,
+     [](const char* in, const char*, Report& r, std::string& error) {
          return ReadWithAssimp(in, AssimpWelding::JoinIdentical, r, error);
      }},
-    {"assimp-nonormals", 1, [](const char* in, const char*, Report& r, std::string& error) {
+    {"assimp-nonormals", 1,
+     [](const char* in, const char*, Report& r, std::string& error) {
          return ReadWithAssimp(in, AssimpWelding::NoNormalsJoin, r, error);
      }},
-    {"assimp-smooth", 1, [](const char* in, const char*, Report& r, std::string& error) {
+    {"assimp-smooth", 1,
+     [](const char* in, const char*, Report& r, std::string& error) {
          return ReadWithAssimp(in, AssimpWelding::NoNormalsJoinSmooth, r, error);
      }},
-    {"admesh", 1, [](const char* in, const char*, Report& r, std::string& error) {
+    {"admesh", 1,
+     [](const char* in, const char*, Report& r, std::string& error) {
          auto start = Clock::now();
          AdmeshRead stl(in);
          r.AddTiming(SecondsSince(start));
@@ -215,14 +222,16 @@ const Task kTasks[] = {
          return true;
      }},
     // The mesh both 3DM writers are given: ours, read from the STL.
-    {"ours-dump", 2, [](const char* in, const char* out, Report& r, std::string& error) {
+    {"ours-dump", 2,
+     [](const char* in, const char* out, Report& r, std::string& error) {
          ON_ClassArray<ON_Mesh> meshes;
          if (!ReadOurs(in, meshes, error) || !WriteMeshDump(meshes, out, error))
              return false;
          AddTotals(r, Totals(meshes));
          return true;
      }},
-    {"ours-write", 2, [](const char* in, const char* out, Report& r, std::string& error) {
+    {"ours-write", 2,
+     [](const char* in, const char* out, Report& r, std::string& error) {
          ON_ClassArray<ON_Mesh> meshes;
          if (!ReadMeshDump(in, meshes, error))
              return false;
@@ -235,7 +244,8 @@ const Task kTasks[] = {
          AddTotals(r, Totals(meshes));
          return true;
      }},
-    {"ours-convert", 2, [](const char* in, const char* out, Report& r, std::string& error) {
+    {"ours-convert", 2,
+     [](const char* in, const char* out, Report& r, std::string& error) {
          ON_ClassArray<ON_Mesh> meshes;
          auto start = Clock::now();
          bool ok = ReadOurs(in, meshes, error);
@@ -250,7 +260,8 @@ const Task kTasks[] = {
          return true;
      }},
     // The peer's converter front half: assimp welds and makes vertex normals; rhino3dm writes.
-    {"assimp-dump", 2, [](const char* in, const char* out, Report& r, std::string& error) {
+    {"assimp-dump", 2,
+     [](const char* in, const char* out, Report& r, std::string& error) {
          auto start = Clock::now();
          AssimpScene scene = ImportWithAssimp(in, AssimpWelding::NoNormalsJoinSmooth, error);
          r.AddTiming(SecondsSince(start));

@@ -11,9 +11,9 @@
 #include "on/ON_Mesh.h"
 
 enum class AssimpWelding {
-    JoinIdentical,           // corners carry their facet's normal, so only coplanar facets share them
-    NoNormalsJoin,           // normals removed first: corners weld by position
-    NoNormalsJoinSmooth,     // as above, then vertex normals generated (30 degree limit)
+    JoinIdentical,        // corners carry their facet's normal, so only coplanar facets share them
+    NoNormalsJoin,        // normals removed first: corners weld by position
+    NoNormalsJoinSmooth,  // as above, then vertex normals generated (30 degree limit)
 };
 
 struct AssimpSceneReleaser {

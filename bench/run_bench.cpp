@@ -60,8 +60,14 @@ std::vector<Fixture> ReadManifest(const Options& o)
         std::vector<std::string> f = Split(line, '\t');
         if (line.empty() || line[0] == '#' || f.size() != 7 || !Contains(o.sizes, f[2]))
             continue;
-        Fixture x{f[0], o.fixtures + "/" + f[0], f[1], f[2], f[3], std::atoll(f[4].c_str()),
-                  std::atoll(f[5].c_str()), std::atoll(f[6].c_str())};
+        Fixture x{f[0],
+                  o.fixtures + "/" + f[0],
+                  f[1],
+                  f[2],
+                  f[3],
+                  std::atoll(f[4].c_str()),
+                  std::atoll(f[5].c_str()),
+                  std::atoll(f[6].c_str())};
         fixtures.push_back(x);
     }
     return fixtures;
@@ -134,11 +140,26 @@ std::string Fixed(double value, int decimals)
     return text;
 }
 
-std::string Seconds(double s) { return Fixed(s, 3); }
-std::string Megabytes(double bytes) { return Fixed(bytes / (1024.0 * 1024.0), 1); }
-std::string PeakMb(const Series& s) { return Megabytes(s.Median("peak_kb") * 1024.0); }
-std::string Ratio(double r) { return std::isnan(r) ? "–" : Fixed(r, r < 10 ? 2 : 1) + "×"; }
-std::string Count(double n) { return n < 0 ? "–" : Fixed(n, 0); }
+std::string Seconds(double s)
+{
+    return Fixed(s, 3);
+}
+std::string Megabytes(double bytes)
+{
+    return Fixed(bytes / (1024.0 * 1024.0), 1);
+}
+std::string PeakMb(const Series& s)
+{
+    return Megabytes(s.Median("peak_kb") * 1024.0);
+}
+std::string Ratio(double r)
+{
+    return std::isnan(r) ? "–" : Fixed(r, r < 10 ? 2 : 1) + "×";
+}
+std::string Count(double n)
+{
+    return n < 0 ? "–" : Fixed(n, 0);
+}
 
 std::string Cell(const Series& s, const std::string& text)
 {
@@ -214,8 +235,8 @@ void Bench::ReadSuite(const std::vector<Fixture>& fixtures)
         std::vector<Series> series(kReaderCount);
         for (int run = 0; run < Runs(f); ++run)
             for (int r = 0; r < kReaderCount; ++r)
-                series[size_t(r)].samples.push_back(
-                    Measure({kReaders[r].task, f.path}, std::string(kReaders[r].task) + " run " + std::to_string(run + 1)));
+                series[size_t(r)].samples.push_back(Measure(
+                    {kReaders[r].task, f.path}, std::string(kReaders[r].task) + " run " + std::to_string(run + 1)));
         results.push_back(series);
     }
 
@@ -230,16 +251,19 @@ void Bench::ReadSuite(const std::vector<Fixture>& fixtures)
             double t = s[size_t(r)].Median("seconds");
             std::printf("| %s | %lld | %s | %s | %s | %s | %s |\n", f.Mesh().c_str(), f.facets, f.format.c_str(),
                         kReaders[r].label, Cell(s[size_t(r)], Seconds(t)).c_str(),
-                        s[size_t(r)].Ok() ? Ratio(t / ours).c_str() : "–", s[size_t(r)].Ok() ? PeakMb(s[size_t(r)]).c_str() : "–");
+                        s[size_t(r)].Ok() ? Ratio(t / ours).c_str() : "–",
+                        s[size_t(r)].Ok() ? PeakMb(s[size_t(r)]).c_str() : "–");
         }
     }
 
-    std::printf("\n### Welded vertex counts (positions: ours splits vertices along creases, the peers weld by "
-                "position only)\n\n");
-    std::printf("| fixture | format | distinct corners written | ours vertices | ours distinct positions | "
-                "assimp Join | assimp no normals + Join | assimp + smooth normals | ADMesh shared | facets agree | "
-                "positions agree (written = ours = assimp no normals = ADMesh) | crease splits agree (ours = assimp + "
-                "smooth normals) |\n");
+    std::printf(
+        "\n### Welded vertex counts (positions: ours splits vertices along creases, the peers weld by "
+        "position only)\n\n");
+    std::printf(
+        "| fixture | format | distinct corners written | ours vertices | ours distinct positions | "
+        "assimp Join | assimp no normals + Join | assimp + smooth normals | ADMesh shared | facets agree | "
+        "positions agree (written = ours = assimp no normals = ADMesh) | crease splits agree (ours = assimp + "
+        "smooth normals) |\n");
     std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---|---|---|\n");
     for (size_t i = 0; i < fixtures.size(); ++i) {
         const Fixture& f = fixtures[i];
@@ -252,17 +276,20 @@ void Bench::ReadSuite(const std::vector<Fixture>& fixtures)
         bool positionsAgree =
             positions == double(f.corners) && vertices(kAssimpNoNormals) == positions && vertices(kAdmesh) == positions;
         bool splitsAgree = vertices(kOurs) >= 0 && vertices(kOurs) == vertices(kAssimpSmooth);
-        std::printf("| %s | %s | %lld | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.Mesh().c_str(), f.format.c_str(),
-                    f.corners, Count(vertices(kOurs)).c_str(), Count(positions).c_str(),
+        std::printf("| %s | %s | %lld | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.Mesh().c_str(),
+                    f.format.c_str(), f.corners, Count(vertices(kOurs)).c_str(), Count(positions).c_str(),
                     Count(vertices(kAssimpJoin)).c_str(), Count(vertices(kAssimpNoNormals)).c_str(),
                     Count(vertices(kAssimpSmooth)).c_str(), Count(vertices(kAdmesh)).c_str(),
                     facetsAgree ? "yes" : "**no**", positionsAgree ? "yes" : "**no**", splitsAgree ? "yes" : "**no**");
     }
 
-    std::printf("\n### Our reader's peak memory (budget: %.1f × (file + output arrays), above the %s MB of an "
-                "empty process)\n\n", kMemoryBudgetFactor, Megabytes(baselineBytes).c_str());
-    std::printf("| fixture | format | file MB | output arrays MB | peak MB | peak above empty process MB | budget MB | "
-                "within |\n");
+    std::printf(
+        "\n### Our reader's peak memory (budget: %.1f × (file + output arrays), above the %s MB of an "
+        "empty process)\n\n",
+        kMemoryBudgetFactor, Megabytes(baselineBytes).c_str());
+    std::printf(
+        "| fixture | format | file MB | output arrays MB | peak MB | peak above empty process MB | budget MB | "
+        "within |\n");
     std::printf("|---|---|---:|---:|---:|---:|---:|---|\n");
     for (size_t i = 0; i < fixtures.size(); ++i) {
         const Fixture& f = fixtures[i];
@@ -321,7 +348,8 @@ void Bench::WriteSuite(const std::vector<Fixture>& fixtures)
         }
         if (row.dump.ok) {
             for (int run = 0; run < Runs(f); ++run) {
-                row.ours.samples.push_back(Measure({"ours-write", dump, oursOut}, "ours run " + std::to_string(run + 1)));
+                row.ours.samples.push_back(
+                    Measure({"ours-write", dump, oursOut}, "ours run " + std::to_string(run + 1)));
                 row.rhino.samples.push_back(Rhino({"write", dump, rhinoOut, std::to_string(kArchiveVersion)},
                                                   "rhino3dm run " + std::to_string(run + 1)));
             }
@@ -336,10 +364,13 @@ void Bench::WriteSuite(const std::vector<Fixture>& fixtures)
         rows.push_back(row);
     }
 
-    std::printf("\n### 3DM write, version %d (same welded mesh and vertex normals; ours: Write3dmFile to disk, "
-                "rhino3dm: toByteArrayOptions only)\n\n", kArchiveVersion);
-    std::printf("| mesh | vertices | faces | ours s | rhino3dm s | speed-up | ours bytes | rhino3dm bytes | size ratio | "
-                "ours peak MB | rhino3dm peak MB | rhino3dm reads ours back |\n");
+    std::printf(
+        "\n### 3DM write, version %d (same welded mesh and vertex normals; ours: Write3dmFile to disk, "
+        "rhino3dm: toByteArrayOptions only)\n\n",
+        kArchiveVersion);
+    std::printf(
+        "| mesh | vertices | faces | ours s | rhino3dm s | speed-up | ours bytes | rhino3dm bytes | size ratio | "
+        "ours peak MB | rhino3dm peak MB | rhino3dm reads ours back |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Row& r : rows) {
         double ours = r.ours.Median("seconds"), rhino = r.rhino.Median("seconds");
@@ -360,9 +391,9 @@ void Bench::WriteSuite(const std::vector<Fixture>& fixtures)
                     Count(r.dump.Number("vertices")).c_str(), Count(r.dump.Number("faces")).c_str(),
                     Cell(r.ours, Seconds(ours)).c_str(), Cell(r.rhino, Seconds(rhino)).c_str(),
                     Ratio(r.ours.Ok() && r.rhino.Ok() ? rhino / ours : NAN).c_str(), Count(oursBytes).c_str(),
-                    Count(r.rhino.Ok() ? rhinoBytes : -1).c_str(),
-                    Fixed(oursBytes / rhinoBytes, 3).c_str(), r.ours.Ok() ? PeakMb(r.ours).c_str() : "–",
-                    r.rhino.Ok() ? PeakMb(r.rhino).c_str() : "–", check.c_str());
+                    Count(r.rhino.Ok() ? rhinoBytes : -1).c_str(), Fixed(oursBytes / rhinoBytes, 3).c_str(),
+                    r.ours.Ok() ? PeakMb(r.ours).c_str() : "–", r.rhino.Ok() ? PeakMb(r.rhino).c_str() : "–",
+                    check.c_str());
         if (r.fixture->size == "1M" && r.fixture->shape == "torus" && r.ours.Ok() && r.rhino.Ok())
             m_targets.push_back("3DM write v3, " + r.fixture->Mesh() + " with vertex normals: " + Ratio(rhino / ours) +
                                 " faster than rhino3dm (target ≥ 4×), size " + Fixed(oursBytes / rhinoBytes, 3) +
@@ -386,7 +417,8 @@ void Bench::ConvertSuite(const std::vector<Fixture>& fixtures)
         std::string dump = Work(f.Mesh() + ".assimp.mesh");
         for (int run = 0; run < Runs(f); ++run) {
             std::string n = std::to_string(run + 1);
-            row.ours.samples.push_back(Measure({"ours-convert", f.path, Work(f.Mesh() + ".converted.3dm")}, "ours run " + n));
+            row.ours.samples.push_back(
+                Measure({"ours-convert", f.path, Work(f.Mesh() + ".converted.3dm")}, "ours run " + n));
             Measurement a = Measure({"assimp-dump", f.path, dump}, "assimp run " + n);
             Measurement w = a.ok ? Rhino({"write", dump, Work(f.Mesh() + ".peer.3dm"), std::to_string(kArchiveVersion)},
                                          "rhino3dm run " + n)
@@ -399,11 +431,13 @@ void Bench::ConvertSuite(const std::vector<Fixture>& fixtures)
         rows.push_back(row);
     }
 
-    std::printf("\n### STL to 3DM version %d, end to end (ours: ReadStlFile + Write3dmFile; peer: assimp RemoveComponent"
-                "(normals) + Join + GenSmoothNormals, then rhino3dm mesh API + toByteArrayOptions + file write)\n\n",
-                kArchiveVersion);
-    std::printf("| fixture | ours s (read part) | assimp read s | rhino3dm build s | rhino3dm serialize s | "
-                "rhino3dm save s | peer total s | speed-up | ours bytes | peer bytes |\n");
+    std::printf(
+        "\n### STL to 3DM version %d, end to end (ours: ReadStlFile + Write3dmFile; peer: assimp RemoveComponent"
+        "(normals) + Join + GenSmoothNormals, then rhino3dm mesh API + toByteArrayOptions + file write)\n\n",
+        kArchiveVersion);
+    std::printf(
+        "| fixture | ours s (read part) | assimp read s | rhino3dm build s | rhino3dm serialize s | "
+        "rhino3dm save s | peer total s | speed-up | ours bytes | peer bytes |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Row& r : rows) {
         bool peerOk = r.assimp.Ok() && r.rhino.Ok();
@@ -414,7 +448,8 @@ void Bench::ConvertSuite(const std::vector<Fixture>& fixtures)
                     Cell(r.rhino, Seconds(r.rhino.Median("build_seconds"))).c_str(),
                     r.rhino.Ok() ? Seconds(r.rhino.Median("seconds")).c_str() : "–",
                     r.rhino.Ok() ? Seconds(r.rhino.Median("save_seconds")).c_str() : "–", Seconds(peer).c_str(),
-                    r.ours.Ok() ? Ratio(peer / ours).c_str() : "–", r.ours.Ok() ? Count(r.ours.Number("bytes")).c_str() : "–",
+                    r.ours.Ok() ? Ratio(peer / ours).c_str() : "–",
+                    r.ours.Ok() ? Count(r.ours.Number("bytes")).c_str() : "–",
                     r.rhino.Ok() ? Count(r.rhino.Number("bytes")).c_str() : "–");
     }
 }
@@ -440,8 +475,10 @@ int Bench::Run()
         return 1;
     }
     ::mkdir(m_o.work.c_str(), 0755);
-    std::printf("Runs per measurement: %d (4M fixtures: %d); each in a fresh process; %ld CPUs online; load "
-                "average at start %s.\n", m_o.runs, m_o.bigRuns, ::sysconf(_SC_NPROCESSORS_ONLN), LoadAverage().c_str());
+    std::printf(
+        "Runs per measurement: %d (4M fixtures: %d); each in a fresh process; %ld CPUs online; load "
+        "average at start %s.\n",
+        m_o.runs, m_o.bigRuns, ::sysconf(_SC_NPROCESSORS_ONLN), LoadAverage().c_str());
     std::fflush(stdout);
     if (Contains(m_o.suites, "read"))
         ReadSuite(fixtures);

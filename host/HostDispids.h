@@ -12,6 +12,6 @@ constexpr DISPID kDispidActiveDocumentType = 76;  // property get: the active do
 constexpr DISPID kDispidSaveAs = 36;  // method: save the document at the path given (VT_BSTR)
 
 // Environment, its command-bar collection and a command bar
-constexpr DISPID kDispidCommandBars = 8;        // environment, property get: the command-bar collection
-constexpr DISPID kDispidCommandBarItem = 0;     // collection, default member called as a method: a bar by name
-constexpr DISPID kDispidCommandBarVisible = 11; // command bar, property put (VT_I4)
+constexpr DISPID kDispidCommandBars = 8;         // environment, property get: the command-bar collection
+constexpr DISPID kDispidCommandBarItem = 0;      // collection, default member called as a method: a bar by name
+constexpr DISPID kDispidCommandBarVisible = 11;  // command bar, property put (VT_I4)

@@ -54,8 +54,9 @@ HRESULT GetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
         if (!entry->cachedClassObject) {
             EnterCriticalSection(&g_classTableLock);
             if (!entry->cachedClassObject)
-                hr = entry->createClassObject(entry->createInstance, IID_IUnknown,
-                                              reinterpret_cast<void**>(entry->cachedClassObject.ReleaseAndGetAddressOf()));
+                hr = entry->createClassObject(
+                    entry->createInstance, IID_IUnknown,
+                    reinterpret_cast<void**>(entry->cachedClassObject.ReleaseAndGetAddressOf()));
             LeaveCriticalSection(&g_classTableLock);
         }
         if (entry->cachedClassObject)

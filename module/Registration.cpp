@@ -53,7 +53,8 @@ CString ClassKeyPath(REFCLSID clsid)
 
 void SetString(HKEY key, const char* name, const char* value)
 {
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(std::strlen(value) + 1));
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>(std::strlen(value) + 1));
 }
 
 // Creates `subkey` below `key` and sets its `name` value; a failure skips only this value.
@@ -68,8 +69,8 @@ void SetSubkeyString(HKEY key, const char* subkey, const char* name, const char*
 void CreateIdentifierSubkeys(HKEY classKey, const char* subkey, ULONG count, const GUID* ids)
 {
     RegKey parent;
-    if (RegCreateKeyExA(classKey, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY, nullptr, parent.Out(),
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(classKey, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY, nullptr,
+                        parent.Out(), nullptr) != ERROR_SUCCESS)
         return;
     for (ULONG i = 0; i < count; ++i) {
         CString name = GuidRegistryForm(ids[i]);
@@ -121,7 +122,11 @@ HRESULT RegisterTypeLibrary(const std::wstring& modulePath)
 class ComInitialization {
 public:
     ComInitialization() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComInitialization() { if (SUCCEEDED(m_hr)) CoUninitialize(); }
+    ~ComInitialization()
+    {
+        if (SUCCEEDED(m_hr))
+            CoUninitialize();
+    }
     ComInitialization(const ComInitialization&) = delete;
     ComInitialization& operator=(const ComInitialization&) = delete;
 
@@ -241,8 +246,9 @@ HRESULT RegisterServer()
     bool hasHelp = false;
     LoadModuleString(IDS_COMMAND_HELP_FILE, 256, "", &hasHelp);
     CString helpText = hasHelp ? GetHelpFilePath() : CString();
-    RegisterAddInKeys(CLSID_SEAddin, kAutoConnect, locale, displayName, summary, hasHelp ? helpText.GetString() : nullptr,
-                      0, nullptr, kEnvironmentCount, kEnvironmentCategories, 0, nullptr);
+    RegisterAddInKeys(CLSID_SEAddin, kAutoConnect, locale, displayName, summary,
+                      hasHelp ? helpText.GetString() : nullptr, 0, nullptr, kEnvironmentCount, kEnvironmentCategories,
+                      0, nullptr);
     return SUCCEEDED(result) ? S_OK : result;
 }
 

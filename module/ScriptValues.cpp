@@ -19,7 +19,7 @@ struct ScriptValue {
     const char* key;
     const char* name;  // null: the key's default value
     const char* data;
-    bool productKey;   // deleted once it holds nothing more
+    bool productKey;  // deleted once it holds nothing more
 };
 
 const ScriptValue kScriptValues[] = {

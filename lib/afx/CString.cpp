@@ -227,7 +227,8 @@ int CString::Find(char c, int start) const noexcept
 {
     if (start < 0 || start >= m_length)
         return -1;
-    const void* hit = std::memchr(m_data + start, static_cast<unsigned char>(c), static_cast<std::size_t>(m_length - start));
+    const void* hit =
+        std::memchr(m_data + start, static_cast<unsigned char>(c), static_cast<std::size_t>(m_length - start));
     return hit ? static_cast<int>(static_cast<const char*>(hit) - m_data) : -1;
 }
 

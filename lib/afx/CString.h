@@ -44,10 +44,10 @@ public:
     CString& operator+=(const char* text);
     CString& operator+=(char c);
 
-    int Compare(const char* other) const noexcept;         // strcmp order
-    int CompareNoCase(const char* other) const noexcept;   // ASCII case folding
+    int Compare(const char* other) const noexcept;        // strcmp order
+    int CompareNoCase(const char* other) const noexcept;  // ASCII case folding
 
-    int Find(char c, int start = 0) const noexcept;         // -1 when absent
+    int Find(char c, int start = 0) const noexcept;  // -1 when absent
     int Find(const char* text, int start = 0) const noexcept;
     int ReverseFind(char c) const noexcept;
     CString Left(int count) const;
@@ -60,7 +60,7 @@ private:
     void Append(const char* text, int length);
     void Reserve(int capacity);
 
-    char* m_data;    // never null; points at the shared empty text while m_capacity is 0
+    char* m_data;  // never null; points at the shared empty text while m_capacity is 0
     int m_length;
     int m_capacity;  // bytes usable for characters, excluding the terminator
 };
@@ -70,10 +70,31 @@ CString operator+(const CString& a, const char* b);
 CString operator+(const char* a, const CString& b);
 CString operator+(const CString& a, char b);
 
-inline bool operator==(const CString& a, const CString& b) { return a.Compare(b) == 0; }
-inline bool operator==(const CString& a, const char* b) { return a.Compare(b) == 0; }
-inline bool operator==(const char* a, const CString& b) { return b.Compare(a) == 0; }
-inline bool operator!=(const CString& a, const CString& b) { return a.Compare(b) != 0; }
-inline bool operator!=(const CString& a, const char* b) { return a.Compare(b) != 0; }
-inline bool operator!=(const char* a, const CString& b) { return b.Compare(a) != 0; }
-inline bool operator<(const CString& a, const CString& b) { return a.Compare(b) < 0; }
+inline bool operator==(const CString& a, const CString& b)
+{
+    return a.Compare(b) == 0;
+}
+inline bool operator==(const CString& a, const char* b)
+{
+    return a.Compare(b) == 0;
+}
+inline bool operator==(const char* a, const CString& b)
+{
+    return b.Compare(a) == 0;
+}
+inline bool operator!=(const CString& a, const CString& b)
+{
+    return a.Compare(b) != 0;
+}
+inline bool operator!=(const CString& a, const char* b)
+{
+    return a.Compare(b) != 0;
+}
+inline bool operator!=(const char* a, const CString& b)
+{
+    return b.Compare(a) != 0;
+}
+inline bool operator<(const CString& a, const CString& b)
+{
+    return a.Compare(b) < 0;
+}

@@ -7,7 +7,7 @@
 
 #include "afx/CString.h"
 
-CString AfxModuleFilePath(HMODULE module);         // ANSI code page
+CString AfxModuleFilePath(HMODULE module);  // ANSI code page
 std::wstring AfxModuleFilePathW(HMODULE module);
 
 // The folder of an ANSI path with its trailing separator: everything up to the last "\", "/" or

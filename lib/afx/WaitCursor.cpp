@@ -1,8 +1,6 @@
 #include "afx/WaitCursor.h"
 
-CWaitCursor::CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT)))
-{
-}
+CWaitCursor::CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
 
 CWaitCursor::~CWaitCursor()
 {

@@ -39,4 +39,7 @@ BOOL AfxDllProcessAttach(HINSTANCE instance);
 void AfxDllProcessDetach();
 
 // The framework holds no COM objects of its own, so it never keeps the DLL loaded.
-inline HRESULT AfxDllCanUnloadNow() { return S_OK; }
+inline HRESULT AfxDllCanUnloadNow()
+{
+    return S_OK;
+}

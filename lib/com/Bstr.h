@@ -15,12 +15,26 @@ public:
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
     Bstr(Bstr&& other) noexcept : m_b(std::exchange(other.m_b, nullptr)) {}
-    Bstr& operator=(Bstr&& other) noexcept { std::swap(m_b, other.m_b); return *this; }
+    Bstr& operator=(Bstr&& other) noexcept
+    {
+        std::swap(m_b, other.m_b);
+        return *this;
+    }
     ~Bstr() { SysFreeString(m_b); }
 
-    static Bstr Attach(BSTR b) noexcept { Bstr r; r.m_b = b; return r; }
+    static Bstr Attach(BSTR b) noexcept
+    {
+        Bstr r;
+        r.m_b = b;
+        return r;
+    }
     BSTR Get() const noexcept { return m_b; }
-    BSTR* ReleaseAndGetAddressOf() noexcept { SysFreeString(m_b); m_b = nullptr; return &m_b; }
+    BSTR* ReleaseAndGetAddressOf() noexcept
+    {
+        SysFreeString(m_b);
+        m_b = nullptr;
+        return &m_b;
+    }
     BSTR Detach() noexcept { return std::exchange(m_b, nullptr); }
 
 private:
@@ -53,7 +67,11 @@ public:
     explicit SafeArray(SAFEARRAY* owned) noexcept : m_a(owned) {}
     SafeArray(const SafeArray&) = delete;
     SafeArray& operator=(const SafeArray&) = delete;
-    ~SafeArray() { if (m_a) SafeArrayDestroy(m_a); }
+    ~SafeArray()
+    {
+        if (m_a)
+            SafeArrayDestroy(m_a);
+    }
 
     SAFEARRAY* Get() const noexcept { return m_a; }
     // The host may replace the array it is given by address; whatever is here then is ours to free.

@@ -12,7 +12,9 @@ class ComError {
 public:
     ComError(HRESULT hr, const char* operation) : m_hr(hr), m_operation(operation) {}
     ComError(HRESULT hr, const char* operation, ComPtr<IErrorInfo> info)
-        : m_hr(hr), m_operation(operation), m_info(std::move(info)) {}
+        : m_hr(hr), m_operation(operation), m_info(std::move(info))
+    {
+    }
 
     HRESULT Result() const noexcept { return m_hr; }
     const CString& Operation() const noexcept { return m_operation; }
@@ -20,7 +22,7 @@ public:
 
 private:
     HRESULT m_hr;
-    CString m_operation;     // what was being done, e.g. "reading the host's version"
+    CString m_operation;  // what was being done, e.g. "reading the host's version"
     ComPtr<IErrorInfo> m_info;
 };
 

@@ -11,7 +11,11 @@ public:
     ComPtr() noexcept = default;
     ComPtr(std::nullptr_t) noexcept {}
     // Takes a new reference to `p` (AddRef); use Attach to adopt one already counted.
-    explicit ComPtr(T* p) noexcept : m_p(p) { if (m_p) m_p->AddRef(); }
+    explicit ComPtr(T* p) noexcept : m_p(p)
+    {
+        if (m_p)
+            m_p->AddRef();
+    }
     ComPtr(const ComPtr& other) noexcept : ComPtr(other.m_p) {}
     ComPtr(ComPtr&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
     ~ComPtr() { Reset(); }

@@ -26,8 +26,8 @@ HRESULT Invoke(IDispatch* object, DISPID dispid, WORD flags, DISPPARAMS& params,
     result.Clear();
     EXCEPINFO exception{};
     UINT argumentError = 0;
-    HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.Get(), &exception,
-                                &argumentError);
+    HRESULT hr =
+        object->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.Get(), &exception, &argumentError);
     if (hr == DISP_E_EXCEPTION && exception.pfnDeferredFillIn)
         exception.pfnDeferredFillIn(&exception);
     Bstr source = Bstr::Attach(exception.bstrSource);

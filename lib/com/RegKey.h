@@ -8,7 +8,11 @@ public:
     RegKey() = default;
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
-    ~RegKey() { if (m_key) RegCloseKey(m_key); }
+    ~RegKey()
+    {
+        if (m_key)
+            RegCloseKey(m_key);
+    }
 
     bool Open(HKEY parent, const char* path, REGSAM access = KEY_READ)
     {

@@ -70,10 +70,26 @@ public:
     int Capacity() const noexcept { return m_capacity; }
     std::size_t SizeOfArray() const noexcept { return sizeof(T) * static_cast<std::size_t>(m_capacity); }
 
-    T& operator[](int i) { assert(i >= 0 && i < m_count); return m_a[i]; }
-    const T& operator[](int i) const { assert(i >= 0 && i < m_count); return m_a[i]; }
-    T& operator[](std::size_t i) { assert(i < static_cast<std::size_t>(m_count)); return m_a[i]; }
-    const T& operator[](std::size_t i) const { assert(i < static_cast<std::size_t>(m_count)); return m_a[i]; }
+    T& operator[](int i)
+    {
+        assert(i >= 0 && i < m_count);
+        return m_a[i];
+    }
+    const T& operator[](int i) const
+    {
+        assert(i >= 0 && i < m_count);
+        return m_a[i];
+    }
+    T& operator[](std::size_t i)
+    {
+        assert(i < static_cast<std::size_t>(m_count));
+        return m_a[i];
+    }
+    const T& operator[](std::size_t i) const
+    {
+        assert(i < static_cast<std::size_t>(m_count));
+        return m_a[i];
+    }
 
     T* Array() noexcept { return m_a; }
     const T* Array() const noexcept { return m_a; }
@@ -155,14 +171,22 @@ public:
         m_count += count;
     }
 
-    void Remove() { if (m_count > 0) --m_count; }
+    void Remove()
+    {
+        if (m_count > 0)
+            --m_count;
+    }
     void Remove(int i)
     {
         assert(i >= 0 && i < m_count);
         std::memmove(static_cast<void*>(m_a + i), m_a + i + 1, sizeof(T) * static_cast<std::size_t>(m_count - i - 1));
         --m_count;
     }
-    void Zero() { if (m_a) std::memset(static_cast<void*>(m_a), 0, SizeOfArray()); }
+    void Zero()
+    {
+        if (m_a)
+            std::memset(static_cast<void*>(m_a), 0, SizeOfArray());
+    }
     void Empty() noexcept { m_count = 0; }
     void Destroy() noexcept
     {
@@ -227,10 +251,26 @@ public:
     unsigned int UnsignedCount() const noexcept { return static_cast<unsigned int>(m_count); }
     int Capacity() const noexcept { return m_capacity; }
 
-    T& operator[](int i) { assert(i >= 0 && i < m_count); return m_a[i]; }
-    const T& operator[](int i) const { assert(i >= 0 && i < m_count); return m_a[i]; }
-    T& operator[](std::size_t i) { assert(i < static_cast<std::size_t>(m_count)); return m_a[i]; }
-    const T& operator[](std::size_t i) const { assert(i < static_cast<std::size_t>(m_count)); return m_a[i]; }
+    T& operator[](int i)
+    {
+        assert(i >= 0 && i < m_count);
+        return m_a[i];
+    }
+    const T& operator[](int i) const
+    {
+        assert(i >= 0 && i < m_count);
+        return m_a[i];
+    }
+    T& operator[](std::size_t i)
+    {
+        assert(i < static_cast<std::size_t>(m_count));
+        return m_a[i];
+    }
+    const T& operator[](std::size_t i) const
+    {
+        assert(i < static_cast<std::size_t>(m_count));
+        return m_a[i];
+    }
 
     T* Array() noexcept { return m_a; }
     const T* Array() const noexcept { return m_a; }

@@ -18,7 +18,7 @@ struct ON_MeshFace {
 
 class ON_BoundingBox {
 public:
-    ON_3dPoint m_min{1, 1, 1};   // min > max on every axis: the empty box
+    ON_3dPoint m_min{1, 1, 1};  // min > max on every axis: the empty box
     ON_3dPoint m_max{-1, -1, -1};
 
     bool IsValid() const { return m_min.x <= m_max.x && m_min.y <= m_max.y && m_min.z <= m_max.z; }

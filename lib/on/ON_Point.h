@@ -74,7 +74,13 @@ public:
     ON_3dVector operator+(const ON_3dVector& v) const { return ON_3dVector(x + v.x, y + v.y, z + v.z); }
     ON_3dVector operator-(const ON_3dVector& v) const { return ON_3dVector(x - v.x, y - v.y, z - v.z); }
     ON_3dVector operator*(double s) const { return ON_3dVector(x * s, y * s, z * s); }
-    ON_3dVector& operator+=(const ON_3dVector& v) { x += v.x; y += v.y; z += v.z; return *this; }
+    ON_3dVector& operator+=(const ON_3dVector& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
 };
 
 class ON_3dPoint {
@@ -89,7 +95,10 @@ public:
     ON_3dVector operator-(const ON_3dPoint& p) const { return ON_3dVector(x - p.x, y - p.y, z - p.z); }
 };
 
-inline double ON_DotProduct(const ON_3dVector& a, const ON_3dVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline double ON_DotProduct(const ON_3dVector& a, const ON_3dVector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline ON_3dVector ON_CrossProduct(const ON_3dVector& a, const ON_3dVector& b)
 {
     return ON_3dVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);

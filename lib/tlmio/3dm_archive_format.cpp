@@ -5,10 +5,16 @@ namespace tlmio {
 bool FindArchiveFormat(int version, ArchiveFormat& format)
 {
     switch (version) {
-    case 2: case 3: case 4: case 50: case 60: case 70: case 80:
-        break;
-    default:
-        return false;
+        case 2:
+        case 3:
+        case 4:
+        case 50:
+        case 60:
+        case 70:
+        case 80:
+            break;
+        default:
+            return false;
     }
     format.version = version;
     format.eightByteValues = version >= 50;

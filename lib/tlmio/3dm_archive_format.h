@@ -62,9 +62,9 @@ constexpr uint32_t kAnonymousChunk = 0x40008000u;
 
 // What one archive version (the number in the start section) implies for the writer.
 struct ArchiveFormat {
-    int version = 0;             // 2, 3, 4, 50, 60, 70 or 80
+    int version = 0;               // 2, 3, 4, 50, 60, 70 or 80
     bool eightByteValues = false;  // chunk lengths and short-chunk values: 8 bytes from 50 on
-    uint64_t maxFileSize = 0;    // 4-byte chunk lengths cap every file below 50
+    uint64_t maxFileSize = 0;      // 4-byte chunk lengths cap every file below 50
 
     int ChunkHeaderSize() const { return eightByteValues ? 12 : 8; }
     int EndMarkSize() const { return ChunkHeaderSize() + (eightByteValues ? 8 : 4); }

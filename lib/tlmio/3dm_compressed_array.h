@@ -18,7 +18,7 @@ constexpr uint64_t kMaxCompressedArrayBytes = UINT32_MAX;
 struct PackedArray {
     const uint8_t* plain = nullptr;  // the caller's bytes, for arrays stored as they are
     std::size_t size = 0;
-    uint32_t crc = 0;                // of the plain bytes
+    uint32_t crc = 0;  // of the plain bytes
     bool deflated = false;
     std::vector<uint8_t> zlibStream;
 };

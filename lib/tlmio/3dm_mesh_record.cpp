@@ -55,9 +55,15 @@ void AppendFaceList(ChunkBuffer& out, const ON_Mesh& mesh)
     out.I32(width);
     const ON_MeshFace* faces = mesh.m_F.Array();
     switch (width) {
-    case 1: AppendFaces<uint8_t>(out, faces, mesh.FaceCount()); break;
-    case 2: AppendFaces<uint16_t>(out, faces, mesh.FaceCount()); break;
-    default: out.Bytes(faces, std::size_t(mesh.FaceCount()) * sizeof(ON_MeshFace)); break;
+        case 1:
+            AppendFaces<uint8_t>(out, faces, mesh.FaceCount());
+            break;
+        case 2:
+            AppendFaces<uint16_t>(out, faces, mesh.FaceCount());
+            break;
+        default:
+            out.Bytes(faces, std::size_t(mesh.FaceCount()) * sizeof(ON_MeshFace));
+            break;
     }
 }
 
@@ -147,7 +153,7 @@ void AppendMeshPayload(ChunkBuffer& out, const ON_Mesh& mesh, const ArchiveForma
     out.I32(mesh.FaceCount());
     for (int i = 0; i < 8; ++i)
         out.F64(kUnsetValue);  // packed texture and surface domains
-    out.F64(0);  // surface scale
+    out.F64(0);                // surface scale
     out.F64(0);
     AppendVertexFloatBox(out, box);
     AppendEmptyFloatBox(out);  // normals
@@ -163,7 +169,7 @@ void AppendMeshPayload(ChunkBuffer& out, const ON_Mesh& mesh, const ArchiveForma
         out.U32(0);  // curvatures
         out.U32(0);  // vertex colours
     }
-    out.I32(0);  // packed texture rotation
+    out.I32(0);        // packed texture rotation
     out.Id(kNilUuid);  // texture mapping
     if (vertexCount > 0)
         out.U32(0);  // surface parameters
@@ -187,27 +193,27 @@ void AppendFullAttributes(ChunkBuffer& out, const Uuid& objectId, int layerIndex
     out.I32(-1);  // material index
     out.Color(0, 0, 0, 0);
     AppendObsoleteLineStyle(out);
-    out.I32(1);   // wire density
-    out.U8(0);    // mode: normal
-    out.U8(0);    // colour from layer
-    out.U8(0);    // linetype from layer
-    out.U8(0);    // material from layer
+    out.I32(1);          // wire density
+    out.U8(0);           // mode: normal
+    out.U8(0);           // colour from layer
+    out.U8(0);           // linetype from layer
+    out.U8(0);           // material from layer
     out.WideString("");  // name
     out.WideString("");  // URL
-    out.I32(0);   // groups
-    out.Bool(true);  // visible
-    out.I32(0);   // display material references
-    out.I32(0);   // decoration
-    out.U8(0);    // plot colour from layer
+    out.I32(0);          // groups
+    out.Bool(true);      // visible
+    out.I32(0);          // display material references
+    out.I32(0);          // decoration
+    out.U8(0);           // plot colour from layer
     out.Color(0, 0, 0, 0);
-    out.U8(0);    // plot weight from layer
+    out.U8(0);  // plot weight from layer
     out.F64(0);
     out.I32(-1);  // linetype index
     out.U8(0);    // model space
     out.I32(0);   // display material references, second form
     out.BeginVersionedChunk(kRenderingAttributesVersion);
-    out.I32(0);   // materials
-    out.I32(0);   // mappings
+    out.I32(0);       // materials
+    out.I32(0);       // mappings
     out.Bool(true);   // casts shadows
     out.Bool(true);   // receives shadows
     out.Bool(false);  // advanced texture preview

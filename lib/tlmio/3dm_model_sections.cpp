@@ -48,8 +48,8 @@ void AppendStartSection(ChunkBuffer& out, const ArchiveFormat& format, const TLM
     std::snprintf(header, sizeof header, "3D Geometry File Format %8d", format.version);
     out.Bytes(header, 32);
 
-    const std::string comment = NameAndVersion(provenance) + "\n3DM archive version " +
-                                std::to_string(format.version) + ", written by the TLMIO mesh-file library\n";
+    const std::string comment = NameAndVersion(provenance) + "\n3DM archive version " + std::to_string(format.version) +
+                                ", written by the TLMIO mesh-file library\n";
     out.BeginChunk(typecode::kCommentBlock);
     out.Bytes(comment.data(), comment.size());
     out.U8(0x1A);  // the end-of-text marks that OpenNURBS's own comments carry
@@ -154,11 +154,11 @@ void AppendLayerPayload(ChunkBuffer& out, const Uuid& layerId)
     out.Color(0, 0, 0, 0);  // black
     AppendObsoleteLineStyle(out);
     out.WideString(kLayerName);
-    out.Bool(true);  // visible
-    out.I32(-1);     // linetype
+    out.Bool(true);                     // visible
+    out.I32(-1);                        // linetype
     out.Color(0xFF, 0xFF, 0xFF, 0xFF);  // plot colour unset
-    out.F64(0);      // plot weight
-    out.Bool(false);  // locked
+    out.F64(0);                         // plot weight
+    out.Bool(false);                    // locked
     out.Id(layerId);
     out.Id(kNilUuid);  // no parent
     out.Bool(true);    // expanded

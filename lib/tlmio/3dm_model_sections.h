@@ -16,8 +16,8 @@ constexpr int kMeshLayerIndex = 0;  // the single layer, "Default", holds every 
 
 struct ModelHead {
     const TLM3DMProvenance& provenance;  // the writing application
-    const char* userName;  // creator in the revision history
-    std::tm savedAt;       // UTC
+    const char* userName;                // creator in the revision history
+    std::tm savedAt;                     // UTC
     Uuid layerId;
 };
 

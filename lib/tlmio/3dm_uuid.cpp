@@ -15,9 +15,10 @@ std::mt19937_64 SeededGenerator()
     const auto steady = std::chrono::steady_clock::now().time_since_epoch().count();
     int local = 0;
     const auto address = reinterpret_cast<std::uintptr_t>(&local);  // differs per run with ASLR
-    std::seed_seq seed{device(), device(), device(), device(),
-                       uint32_t(wall), uint32_t(uint64_t(wall) >> 32),
-                       uint32_t(steady), uint32_t(uint64_t(steady) >> 32),
+    std::seed_seq seed{device(),          device(),
+                       device(),          device(),
+                       uint32_t(wall),    uint32_t(uint64_t(wall) >> 32),
+                       uint32_t(steady),  uint32_t(uint64_t(steady) >> 32),
                        uint32_t(address), uint32_t(uint64_t(address) >> 32)};
     return std::mt19937_64(seed);
 }

@@ -12,10 +12,10 @@ struct Uuid {
 
 constexpr Uuid MakeUuid(uint32_t data1, uint16_t data2, uint16_t data3, uint64_t data4)
 {
-    return Uuid{{uint8_t(data1), uint8_t(data1 >> 8), uint8_t(data1 >> 16), uint8_t(data1 >> 24),
-                 uint8_t(data2), uint8_t(data2 >> 8), uint8_t(data3), uint8_t(data3 >> 8),
-                 uint8_t(data4 >> 56), uint8_t(data4 >> 48), uint8_t(data4 >> 40), uint8_t(data4 >> 32),
-                 uint8_t(data4 >> 24), uint8_t(data4 >> 16), uint8_t(data4 >> 8), uint8_t(data4)}};
+    return Uuid{{uint8_t(data1), uint8_t(data1 >> 8), uint8_t(data1 >> 16), uint8_t(data1 >> 24), uint8_t(data2),
+                 uint8_t(data2 >> 8), uint8_t(data3), uint8_t(data3 >> 8), uint8_t(data4 >> 56), uint8_t(data4 >> 48),
+                 uint8_t(data4 >> 40), uint8_t(data4 >> 32), uint8_t(data4 >> 24), uint8_t(data4 >> 16),
+                 uint8_t(data4 >> 8), uint8_t(data4)}};
 }
 
 constexpr Uuid kNilUuid{};

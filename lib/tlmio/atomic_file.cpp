@@ -61,18 +61,18 @@ bool AtomicFile::Open(const char* path, CString& error)
     const std::string shownFolder = folder.empty() ? "." : folder;
     CString reason;
     switch (QueryPathKind(shownFolder.c_str(), errorNumber)) {
-    case PathKind::Folder:
-        break;
-    case PathKind::Missing:
-        reason.Format("the folder \"%s\" does not exist", shownFolder.c_str());
-        return Fail(error, reason);
-    case PathKind::Unknown:
-        reason.Format("the folder \"%s\" cannot be used (%s)", shownFolder.c_str(),
-                      SystemErrorText(errorNumber).GetString());
-        return Fail(error, reason);
-    default:
-        reason.Format("\"%s\" is not a folder", shownFolder.c_str());
-        return Fail(error, reason);
+        case PathKind::Folder:
+            break;
+        case PathKind::Missing:
+            reason.Format("the folder \"%s\" does not exist", shownFolder.c_str());
+            return Fail(error, reason);
+        case PathKind::Unknown:
+            reason.Format("the folder \"%s\" cannot be used (%s)", shownFolder.c_str(),
+                          SystemErrorText(errorNumber).GetString());
+            return Fail(error, reason);
+        default:
+            reason.Format("\"%s\" is not a folder", shownFolder.c_str());
+            return Fail(error, reason);
     }
 
     for (int attempt = 0; attempt < kTempNameAttempts && !m_file; ++attempt) {

@@ -187,7 +187,7 @@ FileBytesFailure FileBytes::Open(const char* path)
         const std::size_t byteCount = static_cast<std::size_t>(info.st_size);
         if (byteCount == 0)
             return FileBytesFailure::kNone;
-        // Both formats read every byte once, front to back: map it all in one go.
+            // Both formats read every byte once, front to back: map it all in one go.
 #ifdef MAP_POPULATE
         const int flags = MAP_PRIVATE | MAP_POPULATE;
 #else

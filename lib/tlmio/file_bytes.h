@@ -12,7 +12,7 @@ enum class FileBytesFailure {
     kCannotOpen,  // missing, no permission, ...: SystemReason() says which
     kIsFolder,
     kCannotRead,
-    kTooLarge,    // more bytes than this process can address
+    kTooLarge,  // more bytes than this process can address
 };
 
 class FileBytes {

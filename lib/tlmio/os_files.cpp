@@ -21,10 +21,16 @@ namespace tlmio {
 namespace {
 
 #ifdef _WIN32
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 constexpr char kSeparator = '\\';
 #else
-bool IsSeparator(char c) { return c == '/'; }
+bool IsSeparator(char c)
+{
+    return c == '/';
+}
 constexpr char kSeparator = '/';
 #endif
 
@@ -174,7 +180,6 @@ bool RenameOver(const char* source, const char* target, CString& reason)
 #endif
     return true;
 }
-
 
 bool CurrentUtcTime(std::tm& time)
 {

@@ -20,7 +20,10 @@ struct FileId {
     uint64_t volume = 0;
     uint64_t index = 0;
 };
-inline bool operator==(const FileId& a, const FileId& b) { return a.volume == b.volume && a.index == b.index; }
+inline bool operator==(const FileId& a, const FileId& b)
+{
+    return a.volume == b.volume && a.index == b.index;
+}
 inline bool operator<(const FileId& a, const FileId& b)
 {
     return a.volume != b.volume ? a.volume < b.volume : a.index < b.index;

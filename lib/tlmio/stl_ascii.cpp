@@ -85,10 +85,8 @@ CString Describe(const Token& token)
 class AsciiParser {
 public:
     AsciiParser(const unsigned char* data, std::size_t size, StlAsciiContent& content, StlAsciiError& error)
-        : m_p(reinterpret_cast<const char*>(data)),
-          m_end(reinterpret_cast<const char*>(data) + size),
-          m_content(content),
-          m_error(error)
+        : m_p(reinterpret_cast<const char*>(data)), m_end(reinterpret_cast<const char*>(data) + size),
+          m_content(content), m_error(error)
     {
         m_p += SkipByteOrderMark(data, size);
     }

@@ -25,10 +25,10 @@ enum class StlAsciiFailure { kNone, kSyntax, kNonFiniteCoordinate, kTooManyFacet
 
 struct StlAsciiError {
     StlAsciiFailure failure = StlAsciiFailure::kNone;
-    std::size_t line = 0;            // 1-based
-    const char* expected = "";       // kSyntax: what the grammar wanted, e.g. "\"endloop\""
-    CString found;                   // kSyntax: the offending word, quoted, or "the end of the file"
-    std::size_t facet = 0;           // kNonFiniteCoordinate: 1-based, counted over the whole file
+    std::size_t line = 0;       // 1-based
+    const char* expected = "";  // kSyntax: what the grammar wanted, e.g. "\"endloop\""
+    CString found;              // kSyntax: the offending word, quoted, or "the end of the file"
+    std::size_t facet = 0;      // kNonFiniteCoordinate: 1-based, counted over the whole file
 };
 
 // Parses `size` bytes of ASCII STL (solid ... endsolid blocks) into the empty `content`.

@@ -34,7 +34,7 @@ struct StlFacetView {
 
 constexpr std::size_t kBinaryHeaderSize = 80;
 constexpr std::size_t kBinaryPreambleSize = kBinaryHeaderSize + 4;  // header and facet count
-constexpr std::size_t kBinaryFacetSize = 50;                      // 12 floats and 2 attribute bytes
+constexpr std::size_t kBinaryFacetSize = 50;                        // 12 floats and 2 attribute bytes
 
 // The most facets one mesh may have: three corner indices per facet must fit in an int, and the
 // reader's arrays (at most about kBytesPerFacet per facet, all told) in the address space.

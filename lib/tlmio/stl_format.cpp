@@ -59,7 +59,8 @@ bool LooksBinary(const unsigned char* data, std::size_t size)
 {
     if (size < kBinaryPreambleSize)
         return false;
-    const std::size_t end = size < kBinaryPreambleSize + kBinaryFacetSize ? size : kBinaryPreambleSize + kBinaryFacetSize;
+    const std::size_t end =
+        size < kBinaryPreambleSize + kBinaryFacetSize ? size : kBinaryPreambleSize + kBinaryFacetSize;
     for (std::size_t i = 0; i < end; ++i)
         if ((data[i] < 0x20 && !IsSpace(data[i])) || data[i] == 0x7f)
             return true;

@@ -9,11 +9,11 @@
 namespace tlmio {
 
 enum class StlFormat {
-    kBinary,        // the size is exactly that of the facets its header announces
-    kAscii,         // otherwise, the first word is "solid"
+    kBinary,  // the size is exactly that of the facets its header announces
+    kAscii,   // otherwise, the first word is "solid"
     kEmpty,
-    kShortBinary,   // neither, and too short to hold a binary header
-    kBadBinary,     // neither: a binary header whose facet count does not match the size
+    kShortBinary,  // neither, and too short to hold a binary header
+    kBadBinary,    // neither: a binary header whose facet count does not match the size
 };
 
 StlFormat DetectStlFormat(const unsigned char* data, std::size_t size);

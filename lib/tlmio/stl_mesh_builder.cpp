@@ -384,7 +384,7 @@ void BuildStlMesh(WeldedFacets& welded, const StlReadOptions& options, ON_Mesh& 
 {
     const double creaseAngleDegrees = options.creaseAngleDegrees;
     assert(welded.FacetCount() > 0 && mesh.m_V.Count() == 0 && mesh.m_F.Count() == 0);
-    const Shading shading = !(creaseAngleDegrees > 0)    ? Shading::kFlat
+    const Shading shading = !(creaseAngleDegrees > 0)   ? Shading::kFlat
                             : creaseAngleDegrees >= 180 ? Shading::kSmooth
                                                         : Shading::kCreased;
     const int faceCount = welded.FacetCount();

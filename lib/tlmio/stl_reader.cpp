@@ -32,23 +32,25 @@ bool AddMesh(const StlFacetView& facets, const StlReadOptions& options, ON_Class
 
 // A size that does not match the binary header's facet count. `looksAscii`: the file begins with
 // "solid", though its bytes say binary.
-void DescribeBadBinary(const unsigned char* data, std::size_t size, const char* name, bool looksAscii,
-                       CString& error)
+void DescribeBadBinary(const unsigned char* data, std::size_t size, const char* name, bool looksAscii, CString& error)
 {
     const std::uint32_t announced = BinaryFacetCount(data);
     const std::uint64_t expected = BinaryStlSize(announced);
     if (size < expected) {
-        error.Format("The STL file \"%s\" is truncated: its header announces %llu facets but the file holds %llu "
-                     "complete facets.",
-                     name, static_cast<ull>(announced), static_cast<ull>((size - kBinaryPreambleSize) / kBinaryFacetSize));
+        error.Format(
+            "The STL file \"%s\" is truncated: its header announces %llu facets but the file holds %llu "
+            "complete facets.",
+            name, static_cast<ull>(announced), static_cast<ull>((size - kBinaryPreambleSize) / kBinaryFacetSize));
     } else if (looksAscii) {
-        error.Format("The STL file \"%s\" is damaged: its %llu bytes are more than the %llu facets its binary "
-                     "header announces take (%llu bytes).",
-                     name, static_cast<ull>(size), static_cast<ull>(announced), static_cast<ull>(expected));
+        error.Format(
+            "The STL file \"%s\" is damaged: its %llu bytes are more than the %llu facets its binary "
+            "header announces take (%llu bytes).",
+            name, static_cast<ull>(size), static_cast<ull>(announced), static_cast<ull>(expected));
     } else {
-        error.Format("The file \"%s\" is not an STL file: it does not begin with \"solid\", and its %llu bytes are "
-                     "more than the %llu facets its binary header announces take (%llu bytes).",
-                     name, static_cast<ull>(size), static_cast<ull>(announced), static_cast<ull>(expected));
+        error.Format(
+            "The file \"%s\" is not an STL file: it does not begin with \"solid\", and its %llu bytes are "
+            "more than the %llu facets its binary header announces take (%llu bytes).",
+            name, static_cast<ull>(size), static_cast<ull>(announced), static_cast<ull>(expected));
     }
 }
 
@@ -82,23 +84,24 @@ bool ReadAscii(const unsigned char* data, std::size_t size, const char* name, Fi
     StlAsciiError parseError;
     if (!ParseStlAscii(data, size, content, parseError)) {
         switch (parseError.failure) {
-        case StlAsciiFailure::kNonFiniteCoordinate:
-            error.Format("The STL file \"%s\" has a non-finite coordinate in facet %llu at line %llu.", name,
-                         static_cast<ull>(parseError.facet), static_cast<ull>(parseError.line));
-            break;
-        case StlAsciiFailure::kTooManyFacets:
-            error.Format("The STL file \"%s\" has more facets than this program can hold in memory (at most %llu, "
-                         "reached at line %llu).",
-                         name, static_cast<ull>(kMaxFacets), static_cast<ull>(parseError.line));
-            break;
-        default:
-            // A binary file whose header begins with "solid" but whose size is wrong.
-            if (LooksBinary(data, size))
-                DescribeBadBinary(data, size, name, true, error);
-            else
-                error.Format("The STL file \"%s\" is not valid ASCII STL: line %llu: expected %s, found %s.", name,
-                             static_cast<ull>(parseError.line), parseError.expected, parseError.found.GetString());
-            break;
+            case StlAsciiFailure::kNonFiniteCoordinate:
+                error.Format("The STL file \"%s\" has a non-finite coordinate in facet %llu at line %llu.", name,
+                             static_cast<ull>(parseError.facet), static_cast<ull>(parseError.line));
+                break;
+            case StlAsciiFailure::kTooManyFacets:
+                error.Format(
+                    "The STL file \"%s\" has more facets than this program can hold in memory (at most %llu, "
+                    "reached at line %llu).",
+                    name, static_cast<ull>(kMaxFacets), static_cast<ull>(parseError.line));
+                break;
+            default:
+                // A binary file whose header begins with "solid" but whose size is wrong.
+                if (LooksBinary(data, size))
+                    DescribeBadBinary(data, size, name, true, error);
+                else
+                    error.Format("The STL file \"%s\" is not valid ASCII STL: line %llu: expected %s, found %s.", name,
+                                 static_cast<ull>(parseError.line), parseError.expected, parseError.found.GetString());
+                break;
         }
         return false;
     }
@@ -123,23 +126,24 @@ bool ReadStl(const unsigned char* data, std::size_t size, const char* name, File
         ON_ClassArray<ON_Mesh> built;
         bool ok = false;
         switch (DetectStlFormat(data, size)) {
-        case StlFormat::kEmpty:
-            error.Format("The STL file \"%s\" is empty.", name);
-            break;
-        case StlFormat::kShortBinary:
-            error.Format("The file \"%s\" is not an STL file: it does not begin with \"solid\" and is too short "
-                         "(%llu bytes) for a binary STL file.",
-                         name, static_cast<ull>(size));
-            break;
-        case StlFormat::kBadBinary:
-            DescribeBadBinary(data, size, name, false, error);
-            break;
-        case StlFormat::kBinary:
-            ok = ReadBinary(data, name, owner, options, built, error);
-            break;
-        case StlFormat::kAscii:
-            ok = ReadAscii(data, size, name, owner, options, built, error);
-            break;
+            case StlFormat::kEmpty:
+                error.Format("The STL file \"%s\" is empty.", name);
+                break;
+            case StlFormat::kShortBinary:
+                error.Format(
+                    "The file \"%s\" is not an STL file: it does not begin with \"solid\" and is too short "
+                    "(%llu bytes) for a binary STL file.",
+                    name, static_cast<ull>(size));
+                break;
+            case StlFormat::kBadBinary:
+                DescribeBadBinary(data, size, name, false, error);
+                break;
+            case StlFormat::kBinary:
+                ok = ReadBinary(data, name, owner, options, built, error);
+                break;
+            case StlFormat::kAscii:
+                ok = ReadAscii(data, size, name, owner, options, built, error);
+                break;
         }
         if (!ok)
             return false;
@@ -161,20 +165,21 @@ bool ReadStlPath(const char* path, ON_ClassArray<ON_Mesh>& meshes, const StlRead
 {
     FileBytes file;
     switch (file.Open(path)) {
-    case FileBytesFailure::kNone:
-        break;
-    case FileBytesFailure::kCannotOpen:
-        error.Format("Unable to open the STL file \"%s\": %s.", path, file.SystemReason().GetString());
-        return false;
-    case FileBytesFailure::kIsFolder:
-        error.Format("Unable to read the STL file \"%s\": it is a folder, not a file.", path);
-        return false;
-    case FileBytesFailure::kCannotRead:
-        error.Format("Unable to read the STL file \"%s\": %s.", path, file.SystemReason().GetString());
-        return false;
-    case FileBytesFailure::kTooLarge:
-        error.Format("Unable to read the STL file \"%s\": it is larger than this program can hold in memory.", path);
-        return false;
+        case FileBytesFailure::kNone:
+            break;
+        case FileBytesFailure::kCannotOpen:
+            error.Format("Unable to open the STL file \"%s\": %s.", path, file.SystemReason().GetString());
+            return false;
+        case FileBytesFailure::kIsFolder:
+            error.Format("Unable to read the STL file \"%s\": it is a folder, not a file.", path);
+            return false;
+        case FileBytesFailure::kCannotRead:
+            error.Format("Unable to read the STL file \"%s\": %s.", path, file.SystemReason().GetString());
+            return false;
+        case FileBytesFailure::kTooLarge:
+            error.Format("Unable to read the STL file \"%s\": it is larger than this program can hold in memory.",
+                         path);
+            return false;
     }
     return ReadStl(file.Data(), file.Size(), path, &file, meshes, options, error);
 }

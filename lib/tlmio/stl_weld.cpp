@@ -245,8 +245,7 @@ bool WeldCorners(const StlFacetView& facets, PositionTable& table, int* corners,
 
 }  // namespace
 
-bool WeldFacets(const StlFacetView& facets, std::size_t threadedFacetCount, WeldedFacets& welded,
-                std::size_t& badFacet)
+bool WeldFacets(const StlFacetView& facets, std::size_t threadedFacetCount, WeldedFacets& welded, std::size_t& badFacet)
 {
     assert(facets.count <= kMaxFacets);
     assert(welded.positions.Count() == 0 && welded.corners.Count() == 0 && welded.faceNormals.Count() == 0);

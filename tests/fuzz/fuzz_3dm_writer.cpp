@@ -76,15 +76,15 @@ float AnyFloat(FuzzedDataProvider& input, int fallback)
 int VertexCountOf(FuzzedDataProvider& input)
 {
     switch (input.ConsumeIntegralInRange(0, 7)) {
-    case 6:  // around the limit of one-byte indices
-        return input.ConsumeIntegralInRange(254, 258);
-    case 7:  // around the limit of two-byte indices, now and then
-        return input.ConsumeIntegralInRange(0, 3) == 0 ? input.ConsumeIntegralInRange(65534, 65538) : 3;
-    case 4:
-    case 5:  // arrays large enough to be deflated
-        return input.ConsumeIntegralInRange(0, 400);
-    default:
-        return input.ConsumeIntegralInRange(0, 12);
+        case 6:  // around the limit of one-byte indices
+            return input.ConsumeIntegralInRange(254, 258);
+        case 7:  // around the limit of two-byte indices, now and then
+            return input.ConsumeIntegralInRange(0, 3) == 0 ? input.ConsumeIntegralInRange(65534, 65538) : 3;
+        case 4:
+        case 5:  // arrays large enough to be deflated
+            return input.ConsumeIntegralInRange(0, 400);
+        default:
+            return input.ConsumeIntegralInRange(0, 12);
     }
 }
 
@@ -94,20 +94,20 @@ ON_MeshFace AnyFace(FuzzedDataProvider& input, int face, int vertexCount)
     const int last = vertexCount > 0 ? vertexCount - 1 : 0;
     auto inRange = [&] { return input.ConsumeIntegralInRange(0, last); };
     switch (input.ConsumeIntegralInRange(0, 4)) {
-    case 1:
-        return ON_MeshFace{{inRange(), inRange(), inRange(), inRange()}};
-    case 2: {
-        const int a = inRange(), b = inRange(), c = inRange();
-        return ON_MeshFace{{a, b, c, c}};
-    }
-    case 3:
-        return ON_MeshFace{{input.ConsumeIntegral<int>(), inRange(), inRange(), input.ConsumeIntegral<int>()}};
-    case 4:  // the highest index in each corner slot
-        return ON_MeshFace{{last, last, last, last}};
-    default: {
-        const int a = vertexCount > 2 ? face % (vertexCount - 2) : 0;
-        return ON_MeshFace{{a, a + 1, a + 2, a + 2}};
-    }
+        case 1:
+            return ON_MeshFace{{inRange(), inRange(), inRange(), inRange()}};
+        case 2: {
+            const int a = inRange(), b = inRange(), c = inRange();
+            return ON_MeshFace{{a, b, c, c}};
+        }
+        case 3:
+            return ON_MeshFace{{input.ConsumeIntegral<int>(), inRange(), inRange(), input.ConsumeIntegral<int>()}};
+        case 4:  // the highest index in each corner slot
+            return ON_MeshFace{{last, last, last, last}};
+        default: {
+            const int a = vertexCount > 2 ? face % (vertexCount - 2) : 0;
+            return ON_MeshFace{{a, a + 1, a + 2, a + 2}};
+        }
     }
 }
 
@@ -126,19 +126,19 @@ ON_Mesh AnyMesh(FuzzedDataProvider& input)
     for (int f = 0; f < faceCount; ++f)
         mesh.m_F.Append(AnyFace(input, f, vertexCount));
     switch (input.ConsumeIntegralInRange(0, 3)) {
-    case 1:  // one per vertex
-        for (int i = 0; i < vertexCount; ++i)
-            mesh.SetVertexNormal(i, ON_3fVector(0, 0, i % 2 ? 1.0f : -1.0f));
-        break;
-    case 2:  // one too few or too many
-        for (int i = 0; i < vertexCount + (input.ConsumeBool() ? 1 : -1); ++i)
-            mesh.SetVertexNormal(i, ON_3fVector(AnyFloat(input, 0), AnyFloat(input, 0), AnyFloat(input, 1)));
-        break;
-    case 3:
-        mesh.ComputeFaceNormals();
-        break;
-    default:
-        break;
+        case 1:  // one per vertex
+            for (int i = 0; i < vertexCount; ++i)
+                mesh.SetVertexNormal(i, ON_3fVector(0, 0, i % 2 ? 1.0f : -1.0f));
+            break;
+        case 2:  // one too few or too many
+            for (int i = 0; i < vertexCount + (input.ConsumeBool() ? 1 : -1); ++i)
+                mesh.SetVertexNormal(i, ON_3fVector(AnyFloat(input, 0), AnyFloat(input, 0), AnyFloat(input, 1)));
+            break;
+        case 3:
+            mesh.ComputeFaceNormals();
+            break;
+        default:
+            break;
     }
     return mesh;
 }

@@ -173,8 +173,8 @@ HRESULT WINAPI LedgerVariantChangeType(VARIANT* target, const VARIANT* source, U
 
 SAFEARRAY* WINAPI LedgerSafeArrayCreate(VARTYPE type, UINT dimensions, SAFEARRAYBOUND* bounds)
 {
-    SAFEARRAY* made = RealFunction<SAFEARRAY*(WINAPI*)(VARTYPE, UINT, SAFEARRAYBOUND*)>("SafeArrayCreate")(
-        type, dimensions, bounds);
+    SAFEARRAY* made =
+        RealFunction<SAFEARRAY*(WINAPI*)(VARTYPE, UINT, SAFEARRAYBOUND*)>("SafeArrayCreate")(type, dimensions, bounds);
     if (made && g_accounts) {
         Locked locked;
         g_accounts->arrays.insert(made);
@@ -184,8 +184,8 @@ SAFEARRAY* WINAPI LedgerSafeArrayCreate(VARTYPE type, UINT dimensions, SAFEARRAY
 
 SAFEARRAY* WINAPI LedgerSafeArrayCreateVector(VARTYPE type, LONG lowerBound, ULONG count)
 {
-    SAFEARRAY* made = RealFunction<SAFEARRAY*(WINAPI*)(VARTYPE, LONG, ULONG)>("SafeArrayCreateVector")(
-        type, lowerBound, count);
+    SAFEARRAY* made =
+        RealFunction<SAFEARRAY*(WINAPI*)(VARTYPE, LONG, ULONG)>("SafeArrayCreateVector")(type, lowerBound, count);
     if (made && g_accounts) {
         Locked locked;
         g_accounts->arrays.insert(made);
@@ -258,7 +258,8 @@ AutomationLedger::~AutomationLedger()
     for (HMODULE module : m_watched)
         if (StillLoaded(module))
             for (const Replacement& replacement : kReplacements)
-                InterceptImport(module, "oleaut32.dll", replacement.name, reinterpret_cast<void*>(Real(replacement.name)));
+                InterceptImport(module, "oleaut32.dll", replacement.name,
+                                reinterpret_cast<void*>(Real(replacement.name)));
     DeleteCriticalSection(&g_accounts->lock);
     delete g_accounts;
     g_accounts = nullptr;

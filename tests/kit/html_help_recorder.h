@@ -27,7 +27,7 @@ struct HtmlHelpCall {
     std::string file;
     UINT command = 0;
     DWORD_PTR data = 0;
-    std::string page;     // HH_DISPLAY_TOPIC with data: the text it points to
+    std::string page;  // HH_DISPLAY_TOPIC with data: the text it points to
 };
 
 class HtmlHelpRecorder {

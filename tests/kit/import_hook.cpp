@@ -82,8 +82,7 @@ void* InterceptImport(HMODULE module, const char* dllName, const char* functionN
     return slot ? Exchange(slot, replacement) : nullptr;
 }
 
-ImportInterception::ImportInterception(HMODULE module, const char* dllName, const char* functionName,
-                                       void* replacement)
+ImportInterception::ImportInterception(HMODULE module, const char* dllName, const char* functionName, void* replacement)
     : m_slot(FindImportSlot(module, dllName, functionName))
 {
     if (m_slot)

@@ -67,7 +67,9 @@ UINT MessageBoxIcon(HWND dialog)
     const struct {
         LPCSTR resource;
         UINT style;
-    } icons[] = {{IDI_EXCLAMATION, MB_ICONWARNING}, {IDI_HAND, MB_ICONERROR}, {IDI_ASTERISK, MB_ICONINFORMATION},
+    } icons[] = {{IDI_EXCLAMATION, MB_ICONWARNING},
+                 {IDI_HAND, MB_ICONERROR},
+                 {IDI_ASTERISK, MB_ICONINFORMATION},
                  {IDI_QUESTION, MB_ICONQUESTION}};
     for (const auto& candidate : icons)
         if (LoadIconA(nullptr, candidate.resource) == icon)
@@ -78,14 +80,14 @@ UINT MessageBoxIcon(HWND dialog)
 bool IsTextStatic(HWND child)
 {
     switch (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) {
-    case SS_LEFT:
-    case SS_CENTER:
-    case SS_RIGHT:
-    case SS_SIMPLE:
-    case SS_LEFTNOWORDWRAP:
-        return true;
-    default:
-        return false;
+        case SS_LEFT:
+        case SS_CENTER:
+        case SS_RIGHT:
+        case SS_SIMPLE:
+        case SS_LEFTNOWORDWRAP:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -114,26 +116,40 @@ bool Has(const std::vector<int>& ids, int id)
 std::string ButtonName(int id)
 {
     switch (id) {
-    case IDOK: return "IDOK";
-    case IDCANCEL: return "IDCANCEL";
-    case IDABORT: return "IDABORT";
-    case IDRETRY: return "IDRETRY";
-    case IDIGNORE: return "IDIGNORE";
-    case IDYES: return "IDYES";
-    case IDNO: return "IDNO";
-    default: return "command " + std::to_string(id);
+        case IDOK:
+            return "IDOK";
+        case IDCANCEL:
+            return "IDCANCEL";
+        case IDABORT:
+            return "IDABORT";
+        case IDRETRY:
+            return "IDRETRY";
+        case IDIGNORE:
+            return "IDIGNORE";
+        case IDYES:
+            return "IDYES";
+        case IDNO:
+            return "IDNO";
+        default:
+            return "command " + std::to_string(id);
     }
 }
 
 std::string IconName(UINT icon)
 {
     switch (icon) {
-    case 0: return "no icon";
-    case MB_ICONWARNING: return "warning icon";
-    case MB_ICONERROR: return "error icon";
-    case MB_ICONINFORMATION: return "information icon";
-    case MB_ICONQUESTION: return "question icon";
-    default: return "other icon";
+        case 0:
+            return "no icon";
+        case MB_ICONWARNING:
+            return "warning icon";
+        case MB_ICONERROR:
+            return "error icon";
+        case MB_ICONINFORMATION:
+            return "information icon";
+        case MB_ICONQUESTION:
+            return "question icon";
+        default:
+            return "other icon";
     }
 }
 
@@ -149,9 +165,12 @@ std::string OneLine(const std::string& text)
 std::string DescribeStep(const Interaction& step)
 {
     switch (step.kind) {
-    case DialogKind::Message: return "Message -> " + ButtonName(step.button);
-    case DialogKind::Other: return "Other dialog -> " + ButtonName(step.button);
-    case DialogKind::SaveDialog: return step.cancel ? "SaveDialog -> Cancel" : "SaveDialog -> \"" + step.typedName + "\", Save";
+        case DialogKind::Message:
+            return "Message -> " + ButtonName(step.button);
+        case DialogKind::Other:
+            return "Other dialog -> " + ButtonName(step.button);
+        case DialogKind::SaveDialog:
+            return step.cancel ? "SaveDialog -> Cancel" : "SaveDialog -> \"" + step.typedName + "\", Save";
     }
     return "?";
 }
@@ -181,9 +200,12 @@ void Click(HWND dialog, const char* buttonText, int fallbackId)
 const char* DialogKindName(DialogKind kind)
 {
     switch (kind) {
-    case DialogKind::Message: return "Message";
-    case DialogKind::SaveDialog: return "SaveDialog";
-    case DialogKind::Other: return "Other";
+        case DialogKind::Message:
+            return "Message";
+        case DialogKind::SaveDialog:
+            return "SaveDialog";
+        case DialogKind::Other:
+            return "Other";
     }
     return "?";
 }
@@ -429,7 +451,8 @@ void ScriptedUser::ActOnSaveDialog(PendingSave& pending)
         SeenDialog& seen = m_seen[pending.seenIndex];  // not held across the clicks below
         seen.text = WindowText(edit);
         seen.fileType = WindowText(GetDlgItem(dialog, kFileTypeComboId));
-        seen.answer += pending.step.cancel || !edit ? std::string("Cancel") : "typed \"" + pending.step.typedName + "\", Save";
+        seen.answer +=
+            pending.step.cancel || !edit ? std::string("Cancel") : "typed \"" + pending.step.typedName + "\", Save";
         std::fprintf(stderr, "[scripted user] %s\n", seen.Describe().c_str());
     }
     if (pending.step.cancel || !edit) {

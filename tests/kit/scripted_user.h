@@ -93,8 +93,8 @@ private:
         HWND dialog;
         std::size_t seenIndex;  // the SeenDialog this action belongs to
         Interaction step;
-        bool acted;             // typed/clicked already; the timer now checks whether the dialog closed
-        int openChecks;         // how often it was found still shown since then
+        bool acted;      // typed/clicked already; the timer now checks whether the dialog closed
+        int openChecks;  // how often it was found still shown since then
     };
 
     bool TakeStep(DialogKind kind, Interaction& step);

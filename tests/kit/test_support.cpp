@@ -26,8 +26,8 @@ ScratchDir::ScratchDir()
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "scratch";
     std::replace(name.begin(), name.end(), '/', '_');
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path dir = fs::temp_directory_path() / ("pelorin-" + name + "-" + std::to_string(stamp) + "-" +
-                                                std::to_string(serial++));
+    fs::path dir =
+        fs::temp_directory_path() / ("pelorin-" + name + "-" + std::to_string(stamp) + "-" + std::to_string(serial++));
     fs::create_directories(dir);
     m_path = dir.string();
 }

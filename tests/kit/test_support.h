@@ -27,7 +27,7 @@ private:
 // Both throw std::runtime_error when the file cannot be written or read.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);  // a file, not a folder
+bool FileExists(const std::string& path);                      // a file, not a folder
 std::vector<std::string> ListFolder(const std::string& path);  // file names, sorted
 
 }  // namespace test_support

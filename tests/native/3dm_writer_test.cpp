@@ -95,8 +95,8 @@ TEST(Write3dmFile, WritesWellFormedArchivesOfEveryVersion)
         std::vector<uint32_t> tables;
     } cases[] = {
         {2, {0x10000016, 0x10000010, 0x10000011, 0x10000018, 0x10000012, 0x10000013}},
-        {3, {0x10000016, 0x10000010, 0x10000011, 0x10000018, 0x10000019, 0x10000020, 0x10000012, 0x10000021,
-             0x10000013}},
+        {3,
+         {0x10000016, 0x10000010, 0x10000011, 0x10000018, 0x10000019, 0x10000020, 0x10000012, 0x10000021, 0x10000013}},
     };
     const std::vector<uint32_t> fromVersion4 = {0x10000016, 0x10000025, 0x10000010, 0x10000023, 0x10000011,
                                                 0x10000018, 0x10000019, 0x10000020, 0x10000012, 0x10000022,
@@ -114,8 +114,8 @@ TEST(Write3dmFile, WritesWellFormedArchivesOfEveryVersion)
         SCOPED_TRACE("version " + std::to_string(version));
         test_support::WriteFile(path, "an older file at the path");
         CString error;
-        ASSERT_TRUE(tlmio::Write3dmFile(MeshList({Tetrahedron(), ScatteredMesh(300, 400)}), path.c_str(), 0,
-                                        version, error))
+        ASSERT_TRUE(
+            tlmio::Write3dmFile(MeshList({Tetrahedron(), ScatteredMesh(300, 400)}), path.c_str(), 0, version, error))
             << error.GetString();
         EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"model.3dm"});  // no temporary file left
 
@@ -300,8 +300,8 @@ TEST(Write3dmFile, ReportsACompressionFailureAsItsResult)
     test_support::WriteFile(path, "the previous model");
     CString error;
     bool written = true;
-    EXPECT_NO_THROW(written = tlmio::detail::Write3dmFileTuned(MeshList({ScatteredMesh(300, 10)}), path.c_str(), 0,
-                                                                3, tlmio::LibraryProvenance(), tuning, error));
+    EXPECT_NO_THROW(written = tlmio::detail::Write3dmFileTuned(MeshList({ScatteredMesh(300, 10)}), path.c_str(), 0, 3,
+                                                               tlmio::LibraryProvenance(), tuning, error));
     EXPECT_FALSE(written);
     EXPECT_TRUE(Contains(error, path)) << error.GetString();
     EXPECT_TRUE(Contains(error, "zlib")) << error.GetString();
@@ -451,8 +451,8 @@ TEST(Write3dmFileDeathTest, KeepsTheExistingFileWhenAWriteFailsMidway)
     const std::string path = dir.File("kept.3dm");
     test_support::WriteFile(path, "the previous model");
     const ON_ClassArray<ON_Mesh> meshes = MeshList({ScatteredMesh(100000, 1000)});
-    EXPECT_EXIT(std::exit(ExitCodeOfWriteUnderFileSizeLimit(meshes, dir.path(), path)),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(ExitCodeOfWriteUnderFileSizeLimit(meshes, dir.path(), path)), ::testing::ExitedWithCode(0),
+                "");
 }
 
 int ExitCodeOfWriteAsOrdinaryUser(const std::string& path)

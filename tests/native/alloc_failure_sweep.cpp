@@ -27,8 +27,8 @@ using test_support::ScratchDir;
 namespace {
 
 struct SweepCase {
-    std::function<void()> prepare;          // outside the counted window: fresh arguments and files
-    std::function<int()> run;               // the library call, inside the window
+    std::function<void()> prepare;  // outside the counted window: fresh arguments and files
+    std::function<int()> run;       // the library call, inside the window
     std::function<CString()> lastError;
     std::function<void()> expectUnchanged;  // the caller's state after a failed run
     std::string path;                       // the file the error text must name

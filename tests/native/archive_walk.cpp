@@ -31,7 +31,9 @@ uint32_t CrcOf(const std::string& bytes, uint64_t from, uint64_t to, uint32_t cr
 class ChunkWalker {
 public:
     ChunkWalker(const std::string& bytes, int valueSize, ArchiveWalk& walk)
-        : m_bytes(bytes), m_valueSize(valueSize), m_walk(walk) {}
+        : m_bytes(bytes), m_valueSize(valueSize), m_walk(walk)
+    {
+    }
 
     // Reads the chunks that tile [from, to); returns false on a structural error.
     bool Walk(uint64_t from, uint64_t to, int depth, uint32_t parent)

@@ -12,11 +12,11 @@ uint32_t U32At(const std::string& bytes, uint64_t at);
 uint64_t U64At(const std::string& bytes, uint64_t at);
 
 struct ArchiveWalk {
-    std::vector<std::string> problems;             // empty for a well-formed archive
-    std::vector<uint32_t> topLevel;                // typecodes of the file's chunks, in order
-    std::vector<std::string> attributesPayloads;   // one per object
+    std::vector<std::string> problems;            // empty for a well-formed archive
+    std::vector<uint32_t> topLevel;               // typecodes of the file's chunks, in order
+    std::vector<std::string> attributesPayloads;  // one per object
     std::vector<std::string> layerPayloads;
-    std::vector<std::string> objectClassData;      // one per object: the object's own fields
+    std::vector<std::string> objectClassData;  // one per object: the object's own fields
 };
 
 // Checks the start section, the chunks (each length within its parent, each CRC) and the end
@@ -26,8 +26,8 @@ ArchiveWalk WalkArchive(const std::string& bytes, int version);
 struct MeshFaceList {
     int vertexCount = 0;
     int faceCount = 0;
-    int indexWidth = 0;                 // bytes per stored vertex index
-    std::vector<int> indices;           // four per face
+    int indexWidth = 0;        // bytes per stored vertex index
+    std::vector<int> indices;  // four per face
 };
 
 // The face list of a mesh's class data (mesh format 3.5 or 3.8); false if it does not fit.

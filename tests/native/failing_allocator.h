@@ -20,8 +20,8 @@ void Start(Failure failure = Failure::kNone, long failAt = 0);
 struct Window {
     long allocations = 0;  // attempted since Start, failed ones included
     long failed = 0;
-    long stillLive = 0;    // made since Start and not freed by Stop
-    bool overflow = false; // too many live blocks to follow: stillLive is not exact
+    long stillLive = 0;     // made since Start and not freed by Stop
+    bool overflow = false;  // too many live blocks to follow: stillLive is not exact
 };
 
 // Stops counting and failing.

@@ -15,7 +15,11 @@ struct Tracked {
     explicit Tracked(int v) : value(new int(v)) { ++live; }
     Tracked(const Tracked& o) : value(new int(*o.value)) { ++live; }
     Tracked(Tracked&& o) noexcept : value(std::move(o.value)) { ++live; }
-    Tracked& operator=(Tracked&& o) noexcept { value = std::move(o.value); return *this; }
+    Tracked& operator=(Tracked&& o) noexcept
+    {
+        value = std::move(o.value);
+        return *this;
+    }
     ~Tracked() { --live; }
 };
 int Tracked::live = 0;
@@ -99,7 +103,10 @@ TEST(ON_Mesh, ValidityFollowsTheArchiveRules)
     EXPECT_EQ(box.m_max.y, 1.0);
     EXPECT_TRUE(box.IsValid());
 
-    struct Case { const char* what; ON_MeshFace face; } faces[] = {
+    struct Case {
+        const char* what;
+        ON_MeshFace face;
+    } faces[] = {
         {"index past the end", {{0, 1, 4, 4}}},
         {"negative index", {{-1, 1, 2, 2}}},
         {"repeated corner", {{0, 0, 2, 2}}},

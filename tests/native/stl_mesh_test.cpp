@@ -59,8 +59,7 @@ TEST(StlWelding, ExactlyEqualCornersShareOneVertex)
         {"a shared edge", {Tri(kO, kX, kY), Tri(kX, kXY, kY)}, 4, 2},
         {"-0 and +0 are one position", {Tri(kO, kX, kY), Tri(xNeg, kXY, kY), Tri(oNeg, kY, kMinusX)}, 5, 3},
         {"one float step apart stays apart", {Tri(kO, kX, kY), Tri(xNext, kXY, kY)}, 5, 2},
-        {"a repeated corner drops its facet and its unused positions",
-         {Tri(far, far, farther), Tri(kO, kX, kY)}, 3, 1},
+        {"a repeated corner drops its facet and its unused positions", {Tri(far, far, farther), Tri(kO, kX, kY)}, 3, 1},
         {"corners that weld together drop the facet", {Tri(kO, oNeg, kX), Tri(kO, kX, kY)}, 3, 1},
         {"collinear corners drop the facet", {Tri(kO, kX, kTwoX), Tri(kO, kX, kY)}, 3, 1},
     };
@@ -203,9 +202,9 @@ TEST(StlNormals, CreaseAngleDecidesWhichFacesShareAVertex)
     };
     const std::vector<Facet> cube = Cube();
     const Case cases[] = {
-        {&hinge, 30, 4},  {&hinge, 21, 4},  {&hinge, 19, 6},        {&hinge, 0, 6},  {&hinge, 180, 4},
-        {&cube, 30, 24},  {&cube, 89, 24},  {&cube, 91, 8},          {&cube, 0, 36},  {&cube, 180, 8},
-        {&cube, -5, 36},  {&cube, 1e9, 8},  {&cube, std::nan(""), 36},
+        {&hinge, 30, 4},           {&hinge, 21, 4}, {&hinge, 19, 6}, {&hinge, 0, 6},  {&hinge, 180, 4}, {&cube, 30, 24},
+        {&cube, 89, 24},           {&cube, 91, 8},  {&cube, 0, 36},  {&cube, 180, 8}, {&cube, -5, 36},  {&cube, 1e9, 8},
+        {&cube, std::nan(""), 36},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.facets->size() << " facets, crease " << k.crease);

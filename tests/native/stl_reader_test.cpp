@@ -58,15 +58,19 @@ TEST(StlFormats, ReadsWhatExportersWrite)
          "\xEF\xBB\xBFSOLID Bracket A\r\n\tFacet Normal 0 0 1\r\n\t\tOUTER LOOP\r\n\t\t\tVertex 0 0 0\r\n"
          "\t\t\tVERTEX 1 0 0\r\n\t\t\tvertex 0 1 0\r\n\t\tEndLoop\r\n\tENDFACET\r\nEndSolid Bracket A",
          {1}},
-        {"ASCII with old Mac line ends", "solid\rfacet normal 0 0 1\router loop\rvertex 0 0 0\rvertex 1 0 0\r"
-                                         "vertex 0 1 0\rendloop\rendfacet\rendsolid\r",
+        {"ASCII with old Mac line ends",
+         "solid\rfacet normal 0 0 1\router loop\rvertex 0 0 0\rvertex 1 0 0\r"
+         "vertex 0 1 0\rendloop\rendfacet\rendsolid\r",
          {1}},
-        {"ASCII on one line", "solid one facet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 "
-                              "endloop endfacet endsolid one",
+        {"ASCII on one line",
+         "solid one facet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 "
+         "endloop endfacet endsolid one",
          {1}},
-        {"ASCII without names, endsolid with another name", std::string("solid\n") + kTriangleFacet + "endsolid x\n",
+        {"ASCII without names, endsolid with another name",
+         std::string("solid\n") + kTriangleFacet + "endsolid x\n",
          {1}},
-        {"ASCII with several solids, in file order", AsciiStl(cube, "box") + triangle + AsciiStl(Cylinder(8), "pin"),
+        {"ASCII with several solids, in file order",
+         AsciiStl(cube, "box") + triangle + AsciiStl(Cylinder(8), "pin"),
          {12, 1, 32}},
         {"ASCII with an empty solid", "solid empty\nendsolid empty\n" + triangle, {1}},
     };
@@ -82,9 +86,10 @@ TEST(StlFormats, ReadsWhatExportersWrite)
 
 TEST(StlFormats, AsciiNumbersInAnyNotation)
 {
-    const std::string text = "solid n\nfacet normal +0 -0. 1E0\nouter loop\n"
-                             "vertex 1 1.5 -1e-3\nvertex 1E+02 .5 +2.\nvertex -.25 0001.5e0 1e-50\n"
-                             "endloop\nendfacet\nendsolid n\n";
+    const std::string text =
+        "solid n\nfacet normal +0 -0. 1E0\nouter loop\n"
+        "vertex 1 1.5 -1e-3\nvertex 1E+02 .5 +2.\nvertex -.25 0001.5e0 1e-50\n"
+        "endloop\nendfacet\nendsolid n\n";
     CString error;
     std::vector<ON_Mesh> meshes = Read(text, error, 180.0);
     ASSERT_EQ(meshes.size(), 1u) << error.GetString();
@@ -136,11 +141,14 @@ TEST(StlErrors, EveryFaultHasAClearTextAndLeavesTheMeshesAlone)
          {"The STL file \"test.stl\" is truncated: its header announces 1200 facets but the file holds 12 complete "
           "facets."}},
         {"binary cut inside a facet", partialFacet, {"truncated", "announces 12 facets", "holds 11 complete facets"}},
-        {"truncated binary whose header begins with solid", BinaryStl(cube, "solid part", 13),
+        {"truncated binary whose header begins with solid",
+         BinaryStl(cube, "solid part", 13),
          {"truncated", "announces 13 facets", "holds 12 complete facets"}},
-        {"binary with bytes past its facets", BinaryStl(cube) + "xx",
+        {"binary with bytes past its facets",
+         BinaryStl(cube) + "xx",
          {"not an STL file", "its 686 bytes are more than the 12 facets", "(684 bytes)"}},
-        {"binary with bytes past its facets, header beginning with solid", BinaryStl(cube, "solid x") + "xx",
+        {"binary with bytes past its facets, header beginning with solid",
+         BinaryStl(cube, "solid x") + "xx",
          {"The STL file \"test.stl\" is damaged: its 686 bytes are more than the 12 facets"}},
         {"binary with an infinite coordinate", BinaryStl(withInfinity), {"non-finite coordinate in facet 3."}},
         {"four vertices in a loop",
@@ -150,20 +158,28 @@ TEST(StlErrors, EveryFaultHasAClearTextAndLeavesTheMeshesAlone)
         {"two vertices in a loop, CRLF lines",
          Lines({"solid s", "facet normal 0 0 1", "outer loop", "vertex 0 0 0", "vertex 1 0 0", "endloop"}, "\r\n"),
          {"line 6: expected \"vertex\", found \"endloop\""}},
-        {"a malformed number", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 1.2.3 0\n",
+        {"a malformed number",
+         "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 1.2.3 0\n",
          {"line 4: expected a number, found \"1.2.3\""}},
         {"a sign alone", "solid s\nfacet normal 0 0 +\n", {"line 2: expected a number, found \"+\""}},
         {"facet without normal", "solid s\nfacet 0 0 1\n", {"line 2: expected \"normal\", found \"0\""}},
-        {"a missing endsolid", "solid s\n" + facet, {"line 8: expected \"facet\" or \"endsolid\", found the end of the file"}},
-        {"words after the last solid", "solid s\n" + facet + "endsolid s\n\njunk\n",
+        {"a missing endsolid",
+         "solid s\n" + facet,
+         {"line 8: expected \"facet\" or \"endsolid\", found the end of the file"}},
+        {"words after the last solid",
+         "solid s\n" + facet + "endsolid s\n\njunk\n",
          {"line 11: expected \"solid\" or the end of the file, found \"junk\""}},
-        {"a control character", "solid s\n\x01\x7f\n", {"line 2: expected \"facet\" or \"endsolid\", found \"\\x01\\x7F\""}},
-        {"a very long word", "solid s\n" + std::string(100, 'w') + "\n",
+        {"a control character",
+         "solid s\n\x01\x7f\n",
+         {"line 2: expected \"facet\" or \"endsolid\", found \"\\x01\\x7F\""}},
+        {"a very long word",
+         "solid s\n" + std::string(100, 'w') + "\n",
          {"found \"" + std::string(40, 'w') + "...\"."}},
         {"a coordinate that is not a number",
          "solid s\n" + facet + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex nan 0 0\n",
          {"The STL file \"test.stl\" has a non-finite coordinate in facet 2 at line 12."}},
-        {"a coordinate beyond float", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 -1e39\n",
+        {"a coordinate beyond float",
+         "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 -1e39\n",
          {"non-finite coordinate in facet 1 at line 4"}},
     };
     for (const Case& c : cases) {
@@ -193,8 +209,7 @@ TEST(StlErrors, FacetCountBeyondMemoryIsRefusedFromTheHeaderAlone)
     CString error;
     EXPECT_FALSE(tlmio::ReadStlBytes(reinterpret_cast<const unsigned char*>(header.data()), announcedSize, "huge.stl",
                                      meshes, tlmio::StlReadOptions(), error));
-    EXPECT_NE(error.Find("has 4294967295 facets, more than this program can hold in memory"), -1)
-        << error.GetString();
+    EXPECT_NE(error.Find("has 4294967295 facets, more than this program can hold in memory"), -1) << error.GetString();
     EXPECT_EQ(meshes.Count(), 0);
 }
 

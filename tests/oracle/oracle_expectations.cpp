@@ -31,8 +31,9 @@ std::vector<int> Samples(int count)
 std::string MeshExpectation(const ON_Mesh& mesh)
 {
     std::string json = "{\"name\":\"\",\"vcount\":" + std::to_string(mesh.VertexCount()) +
-                       ",\"fcount\":" + std::to_string(mesh.FaceCount()) + ",\"quads\":" +
-                       std::to_string(mesh.QuadCount()) + ",\"ncount\":" + std::to_string(mesh.m_N.Count());
+                       ",\"fcount\":" + std::to_string(mesh.FaceCount()) +
+                       ",\"quads\":" + std::to_string(mesh.QuadCount()) +
+                       ",\"ncount\":" + std::to_string(mesh.m_N.Count());
     std::string vertices, normals, faces;
     for (int i : Samples(mesh.VertexCount())) {
         const ON_3fPoint& p = mesh.m_V[i];

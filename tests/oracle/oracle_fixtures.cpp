@@ -101,8 +101,7 @@ ON_Mesh Strip(int vertexCount, bool normals)
     return mesh;
 }
 
-bool WriteFixture(const std::string& folder, const std::string& name, int version,
-                  const std::vector<ON_Mesh>& list)
+bool WriteFixture(const std::string& folder, const std::string& name, int version, const std::vector<ON_Mesh>& list)
 {
     ON_ClassArray<ON_Mesh> meshes;
     for (const ON_Mesh& mesh : list)

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <ocidl.h>
 
-#include "tests/kit/import_hook.h"
+#include "tests/kit/failing_malloc.h"
 #include "tests/win/addin_fixture.h"
 
 using wintest::AddInTest;
@@ -48,29 +48,14 @@ public:
 
 void* const kGarbage = reinterpret_cast<void*>(static_cast<INT_PTR>(0x5EED));
 
-// The C runtime's malloc as the DLL sees it: the next allocation fails, as when memory runs out
-// for a moment (failing every one would starve the exception machinery itself).
-using Malloc = void*(__cdecl*)(size_t);
-Malloc g_realMalloc = nullptr;
-bool g_failNextAllocation = false;
-
-void* __cdecl FailingMalloc(size_t size)
-{
-    if (g_failNextAllocation) {
-        g_failNextAllocation = false;
-        return nullptr;
-    }
-    return g_realMalloc(size);
-}
-
 // Runs one export with its first allocation failing.
 template <class Export>
-HRESULT WithoutMemory(Export&& call)
+HRESULT WithoutMemory(wintest::NextAllocationFails& memory, Export&& call)
 {
-    g_failNextAllocation = true;
+    memory.Arm();
     HRESULT hr = call();
-    EXPECT_FALSE(g_failNextAllocation) << "the export allocated nothing";
-    g_failNextAllocation = false;
+    EXPECT_FALSE(memory.Armed()) << "the export allocated nothing";
+    memory.Disarm();
     return hr;
 }
 
@@ -124,8 +109,9 @@ TEST_F(ClassObjectTest, LockServerAndLiveObjectsKeepTheDllLoaded)
     factory = Factory();
 
     ComPtr<ISolidEdgeAddIn> addIn;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_ISolidEdgeAddIn, reinterpret_cast<void**>(addIn.ReleaseAndGetAddressOf())),
-              S_OK);
+    EXPECT_EQ(
+        factory->CreateInstance(nullptr, IID_ISolidEdgeAddIn, reinterpret_cast<void**>(addIn.ReleaseAndGetAddressOf())),
+        S_OK);
     ASSERT_TRUE(addIn);
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_ISolidEdgeAddIn, nullptr), E_POINTER);
     void* object = kGarbage;
@@ -190,14 +176,14 @@ TEST_F(AddInTest, AddInObjectIdentityAndErrorInfoSupport)
 
 TEST_F(ClassObjectTest, EveryExportAnswersAnAllocationFailureWithOutOfMemory)
 {
-    g_realMalloc = reinterpret_cast<Malloc>(wintest::ImportedAddress(library.Module(), "msvcrt.dll", "malloc"));
-    wintest::ImportInterception malloc(library.Module(), "msvcrt.dll", "malloc", reinterpret_cast<void*>(&FailingMalloc));
-    ASSERT_TRUE(malloc.Active());
-    EXPECT_EQ(WithoutMemory([&] { return library.RegisterServer(); }), E_OUTOFMEMORY);
-    EXPECT_EQ(WithoutMemory([&] { return library.UnregisterServer(); }), E_OUTOFMEMORY);
+    wintest::NextAllocationFails memory(library.Module());
+    ASSERT_TRUE(memory.Active());
+    EXPECT_EQ(WithoutMemory(memory, [&] { return library.RegisterServer(); }), E_OUTOFMEMORY);
+    EXPECT_EQ(WithoutMemory(memory, [&] { return library.UnregisterServer(); }), E_OUTOFMEMORY);
     void* factory = kGarbage;
-    EXPECT_EQ(WithoutMemory([&] { return library.GetClassObject(kClsidPelorinAddIn, IID_IClassFactory, &factory); }),
-              E_OUTOFMEMORY);
+    EXPECT_EQ(
+        WithoutMemory(memory, [&] { return library.GetClassObject(kClsidPelorinAddIn, IID_IClassFactory, &factory); }),
+        E_OUTOFMEMORY);
     EXPECT_EQ(factory, nullptr);
     EXPECT_EQ(library.CanUnloadNow(), S_OK);
 }

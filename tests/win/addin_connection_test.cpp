@@ -47,7 +47,8 @@ TEST_F(AddInTest, ConnectionAdvisesOneSinkAndDisconnectionUnadvisesItThroughTheA
 
     host.Journal().Clear();
     EXPECT_EQ(addIn->OnDisconnection(0), S_OK);
-    EXPECT_EQ(host.Journal().Operations(), (Operations{"FindConnectionPoint", "Unadvise"})) << host.Journal().Describe();
+    EXPECT_EQ(host.Journal().Operations(), (Operations{"FindConnectionPoint", "Unadvise"}))
+        << host.Journal().Describe();
     EXPECT_EQ(host.Journal().Entries()[0].object, "AddIn");
     const sehost::JournalEntry* unadvise = host.Journal().Last("Unadvise");
     ASSERT_NE(unadvise, nullptr);

@@ -78,8 +78,9 @@ TEST_F(EnvironmentTest, EveryEnvironmentGetsTheSameCommandSetUnderItsOwnId)
 
 TEST_F(EnvironmentTest, OnlyAFirstSetUpWithVariantTrueAddsTheButtonsAndShowsTheBar)
 {
-    const Operations setUp{"SetAddInInfo", "AddCommandBarButton", "AddCommandBarButton", "AddCommandBarButton",
-                           "CommandBars", "Item", "Visible"};
+    const Operations setUp{
+        "SetAddInInfo", "AddCommandBarButton", "AddCommandBarButton", "AddCommandBarButton", "CommandBars", "Item",
+        "Visible"};
     const Operations buttonsOnly{"SetAddInInfo", "AddCommandBarButton", "AddCommandBarButton", "AddCommandBarButton"};
     const Operations infoOnly{"SetAddInInfo"};
     const struct {

@@ -141,7 +141,8 @@ TEST_F(RoutingTest, HelpOnACommandOpensItsPageOfTheCompiledHelpFile)
         EXPECT_EQ(call.command, c.expectedCommand);
         if (c.expectedPage) {
             EXPECT_EQ(call.page, c.expectedPage);
-            EXPECT_NE(compiledHelp.find(std::string("/") + c.expectedPage), std::string::npos) << "not in the help file";
+            EXPECT_NE(compiledHelp.find(std::string("/") + c.expectedPage), std::string::npos)
+                << "not in the help file";
         } else {
             EXPECT_EQ(call.data, 0u);
         }

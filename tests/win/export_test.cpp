@@ -101,9 +101,9 @@ TEST_F(ExtractionTest, DocumentTypesDecideWhetherTheHostSaves)
         int type;
         const char* refusal;  // null: exported
     } cases[] = {
-        {1, nullptr}, {8, nullptr}, {3, nullptr}, {10, nullptr}, {4, nullptr}, {9, nullptr}, {6, nullptr},
-        {2, kDraftText}, {0, kOtherKindText}, {5, kOtherKindText}, {7, kOtherKindText}, {11, kOtherKindText},
-        {-1, kOtherKindText}, {100, kOtherKindText},
+        {1, nullptr},        {8, nullptr},         {3, nullptr},         {10, nullptr},         {4, nullptr},
+        {9, nullptr},        {6, nullptr},         {2, kDraftText},      {0, kOtherKindText},   {5, kOtherKindText},
+        {7, kOtherKindText}, {11, kOtherKindText}, {-1, kOtherKindText}, {100, kOtherKindText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -168,12 +168,13 @@ TEST_F(ExtractionTest, FailuresGiveTheirTextAndLeaveTheFileAsTheTableSays)
         sehost::SaveWrites writes;
         std::string bytes;
         std::string model;
-        const char* text;       // null: the reader's own text, which names the file
+        const char* text;  // null: the reader's own text, which names the file
         bool fileLeft;
     } cases[] = {
         {"save answers S_FALSE", S_FALSE, sehost::SaveWrites::Nothing, "", "part", kSaveNotDoneText, false},
         {"save answers S_FALSE after writing", S_FALSE, sehost::SaveWrites::Model, "", "part", kSaveNotDoneText, true},
-        {"malformed STL", S_OK, sehost::SaveWrites::Bytes, "solid x\nfacet normal 0 0 1\nouter loop\n", "part", nullptr, true},
+        {"malformed STL", S_OK, sehost::SaveWrites::Bytes, "solid x\nfacet normal 0 0 1\nouter loop\n", "part", nullptr,
+         true},
         {"model without facets", S_OK, sehost::SaveWrites::Model, "", "empty", kNoMeshText, true},
     };
     for (const Case& c : cases) {
@@ -204,7 +205,8 @@ TEST_F(ExtractionTest, HostFailuresRaiseComErrorsWithTheHostsResult)
         HRESULT expected;
     } cases[] = {
         {"type property fails", "ActiveDocumentType", E_FAIL, sehost::ActiveDocumentAnswer::Document, E_FAIL},
-        {"active document fails", "ActiveDocument", E_ACCESSDENIED, sehost::ActiveDocumentAnswer::Document, E_ACCESSDENIED},
+        {"active document fails", "ActiveDocument", E_ACCESSDENIED, sehost::ActiveDocumentAnswer::Document,
+         E_ACCESSDENIED},
         {"save fails", "SaveAs", STG_E_MEDIUMFULL, sehost::ActiveDocumentAnswer::Document, STG_E_MEDIUMFULL},
         {"no active document", nullptr, S_OK, sehost::ActiveDocumentAnswer::Null, E_POINTER},
         {"document without IDispatch", nullptr, S_OK, sehost::ActiveDocumentAnswer::WithoutDispatch, E_POINTER},
@@ -344,8 +346,8 @@ TEST_F(ExtractionTest, AFailingHostCallIsContainedInTheCommand)
 {
     struct Case {
         HRESULT failure;
-        const char* code;         // in the message
-        const char* hostReason;   // in the message too, or null
+        const char* code;        // in the message
+        const char* hostReason;  // in the message too, or null
     } cases[] = {
         {E_OUTOFMEMORY, "0x8007000E", nullptr},
         {DISP_E_EXCEPTION, "0x80004005", sehost::kHostExceptionDescription},  // the EXCEPINFO's scode and text
@@ -457,8 +459,8 @@ HCURSOR WINAPI RecordSetCursor(HCURSOR cursor)
 {
     const std::vector<std::string> calls = g_cursors.host->Journal().Operations();
     const HCURSOR previous = g_cursors.setCursor(cursor);
-    g_cursors.changes.push_back({cursor, previous, std::count(calls.begin(), calls.end(), "SaveAs") > 0,
-                                 g_cursors.user->Seen().size()});
+    g_cursors.changes.push_back(
+        {cursor, previous, std::count(calls.begin(), calls.end(), "SaveAs") > 0, g_cursors.user->Seen().size()});
     return previous;
 }
 
@@ -466,11 +468,11 @@ HCURSOR WINAPI RecordSetCursor(HCURSOR cursor)
 class CursorWatch {
 public:
     CursorWatch(const sehost::SimHost& host, const wintest::ScriptedUser& user)
-        : m_arrow(ShowArrow()),
-          m_interception(GetModuleHandleA(nullptr), "user32.dll", "SetCursor",
-                         reinterpret_cast<void*>(&RecordSetCursor))
+        : m_arrow(ShowArrow()), m_interception(GetModuleHandleA(nullptr), "user32.dll", "SetCursor",
+                                               reinterpret_cast<void*>(&RecordSetCursor))
     {
-        g_cursors = CursorRecorder{{}, &host, &user, reinterpret_cast<HCURSOR(WINAPI*)(HCURSOR)>(m_interception.Original())};
+        g_cursors =
+            CursorRecorder{{}, &host, &user, reinterpret_cast<HCURSOR(WINAPI*)(HCURSOR)>(m_interception.Original())};
     }
     ~CursorWatch() { g_cursors = CursorRecorder{}; }
 
@@ -544,11 +546,19 @@ TEST_F(ExtractionTest, TheCursorBeforeIsBackBeforeAnyMessage)
              config.saveWrites = sehost::SaveWrites::Bytes;
              config.saveBytes = "solid x\nfacet normal 0 0 1\n";
          },
-         {Interaction::Message(IDOK)}, 1, 0},
-        {"the host's save fails", [](sehost::HostConfig& config) { config.failures["SaveAs"] = E_FAIL; },
-         {Interaction::Message(IDOK)}, 1, 0},
-        {"the writer fails", [](sehost::HostConfig&) {},
-         {Interaction::SaveAs(locked), Interaction::Message(IDYES), Interaction::Message(IDOK)}, 2, 2},
+         {Interaction::Message(IDOK)},
+         1,
+         0},
+        {"the host's save fails",
+         [](sehost::HostConfig& config) { config.failures["SaveAs"] = E_FAIL; },
+         {Interaction::Message(IDOK)},
+         1,
+         0},
+        {"the writer fails",
+         [](sehost::HostConfig&) {},
+         {Interaction::SaveAs(locked), Interaction::Message(IDYES), Interaction::Message(IDOK)},
+         2,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

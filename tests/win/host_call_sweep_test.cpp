@@ -127,7 +127,8 @@ TEST(HostCallSweep, EveryHostCallFailingInEachWayKeepsTheSessionsChecks)
             }
         }
     }
-    std::printf("host-call sweep: %zu host calls (%zu with their last occurrence too) x %zu failure kinds: "
-                "%zu sessions kept every check\n",
-                calls.size(), cases, std::size(kFailureKinds), sessions);
+    std::printf(
+        "host-call sweep: %zu host calls (%zu with their last occurrence too) x %zu failure kinds: "
+        "%zu sessions kept every check\n",
+        calls.size(), cases, std::size(kFailureKinds), sessions);
 }

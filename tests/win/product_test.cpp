@@ -12,6 +12,7 @@
 #include "product/ProductIdentity.h"
 #include "product/UserMessage.h"
 #include "tests/kit/automation_ledger.h"
+#include "tests/kit/failing_malloc.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
@@ -175,20 +176,6 @@ TEST(Commands, AFailingHostCallShowsOneMessageAndGoesNoFurther)
 
 namespace {
 
-// malloc as a library sees it when the next allocation finds no memory.
-using Malloc = void*(__cdecl*)(size_t);
-Malloc g_realMalloc = nullptr;
-bool g_failNextAllocation = false;
-
-void* __cdecl FailingMalloc(size_t size)
-{
-    if (g_failNextAllocation) {
-        g_failNextAllocation = false;
-        return nullptr;
-    }
-    return g_realMalloc(size);
-}
-
 LPVOID WINAPI NoTaskMemory(SIZE_T)
 {
     return nullptr;
@@ -207,15 +194,31 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
     ULONG STDMETHODCALLTYPE Release() override { return --references; }
-    HRESULT STDMETHODCALLTYPE GetGUID(GUID* id) override { *id = GUID_NULL; return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetSource(BSTR* source) override { *source = nullptr; return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetGUID(GUID* id) override
+    {
+        *id = GUID_NULL;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSource(BSTR* source) override
+    {
+        *source = nullptr;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetDescription(BSTR* description) override
     {
         *description = SysAllocString(L"The host could not complete the request.");
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR* file) override { *file = nullptr; return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD* context) override { *context = 0; return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR* file) override
+    {
+        *file = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD* context) override
+    {
+        *context = 0;
+        return S_OK;
+    }
 
     ULONG references = 1;  // on the stack: never freed through Release
 };
@@ -226,15 +229,14 @@ TEST(AboutCommand, AnAboutBoxWithoutMemoryStillShowsTheTitleAndThrowsNothing)
 {
     HMODULE gui = GetModuleHandleA("TLMGUI.dll");
     ASSERT_NE(gui, nullptr);
-    g_realMalloc = reinterpret_cast<Malloc>(wintest::ImportedAddress(gui, "msvcrt.dll", "malloc"));
-    wintest::ImportInterception malloc(gui, "msvcrt.dll", "malloc", reinterpret_cast<void*>(&FailingMalloc));
-    ASSERT_TRUE(malloc.Active());
+    wintest::NextAllocationFails memory(gui);
+    ASSERT_TRUE(memory.Active());
     wintest::ScriptedUser user;
     user.Expect(wintest::Interaction::Message(IDOK));
-    g_failNextAllocation = true;
+    memory.Arm();
     EXPECT_NO_THROW(TLMGUIUtils::About(CString("Pelorin for Solid Edge 20 version 1.0"), nullptr));
-    EXPECT_FALSE(g_failNextAllocation) << "the about box allocated nothing";
-    g_failNextAllocation = false;
+    EXPECT_FALSE(memory.Armed()) << "the about box allocated nothing";
+    memory.Disarm();
     ASSERT_TRUE(user.Satisfied()) << user.Report();
     EXPECT_EQ(user.Seen()[0].caption, "Pelorin for Solid Edge 20 version 1.0");
     EXPECT_NE(user.Seen()[0].text.find("TALMIR"), std::string::npos) << user.Seen()[0].text;

@@ -134,11 +134,14 @@ TEST_F(PelorinResources, VersionResource)
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
     EXPECT_EQ(fixed->dwFileSubtype, 0u);
 
-    struct Entry { const char* name; std::string text; } entries[] = {
-        {"Comments", String(107)}, {"CompanyName", "TALMIR"}, {"FileDescription", "Pelorin Module"},
-        {"FileVersion", "1, 0, 4, 0"}, {"InternalName", "Pelorin"}, {"OLESelfRegister", ""},
-        {"OriginalFilename", "Pelorin.DLL"}, {"PrivateBuild", ""}, {"ProductName", "Pelorin Module"},
-        {"ProductVersion", "1, 0, 4, 0"}, {"SpecialBuild", ""},
+    struct Entry {
+        const char* name;
+        std::string text;
+    } entries[] = {
+        {"Comments", String(107)},           {"CompanyName", "TALMIR"},   {"FileDescription", "Pelorin Module"},
+        {"FileVersion", "1, 0, 4, 0"},       {"InternalName", "Pelorin"}, {"OLESelfRegister", ""},
+        {"OriginalFilename", "Pelorin.DLL"}, {"PrivateBuild", ""},        {"ProductName", "Pelorin Module"},
+        {"ProductVersion", "1, 0, 4, 0"},    {"SpecialBuild", ""},
     };
     for (const Entry& entry : entries)
         EXPECT_EQ(VersionString(block, entry.name), entry.text) << entry.name;
@@ -146,7 +149,8 @@ TEST_F(PelorinResources, VersionResource)
     EXPECT_NE(VersionString(block, "LegalTrademarks"), "(missing)");
 
     WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+    ASSERT_TRUE(
+        VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     ASSERT_EQ(length, 4u);
     EXPECT_EQ(translation[0], 0x0409);
     EXPECT_EQ(translation[1], 0x04B0);
@@ -154,8 +158,15 @@ TEST_F(PelorinResources, VersionResource)
 
 TEST_F(PelorinResources, CommandBitmaps)
 {
-    struct Case { int id; LONG width, height; DWORD compression; } cases[] = {
-        {128, 48, 15, BI_RGB}, {131, 48, 15, BI_RGB}, {129, 72, 23, BI_RLE4}, {130, 72, 23, BI_RGB},
+    struct Case {
+        int id;
+        LONG width, height;
+        DWORD compression;
+    } cases[] = {
+        {128, 48, 15, BI_RGB},
+        {131, 48, 15, BI_RGB},
+        {129, 72, 23, BI_RLE4},
+        {130, 72, 23, BI_RGB},
     };
     const RGBQUAD lightGrey = {192, 192, 192, 0};
     for (const Case& c : cases) {
@@ -204,10 +215,13 @@ TEST(PelorinTypeLibrary, SixHiddenCreatableCoclassesWithImportedDefaults)
     SysFreeString(name);
     SysFreeString(doc);
 
-    struct Expected { const wchar_t* name; const wchar_t* defaultInterface; } expected[] = {
-        {L"CPELORINAddInEvents", L"ISEAddInEvents"}, {L"Commands", L"IUnknown"}, {L"CPELORINCommand", L"IUnknown"},
-        {L"CommandEvents", L"ISECommandEvents"}, {L"MouseEvents", L"ISEMouseEvents"},
-        {L"CommandWindowEvents", L"ISECommandWindowEvents"},
+    struct Expected {
+        const wchar_t* name;
+        const wchar_t* defaultInterface;
+    } expected[] = {
+        {L"CPELORINAddInEvents", L"ISEAddInEvents"}, {L"Commands", L"IUnknown"},
+        {L"CPELORINCommand", L"IUnknown"},           {L"CommandEvents", L"ISECommandEvents"},
+        {L"MouseEvents", L"ISEMouseEvents"},         {L"CommandWindowEvents", L"ISECommandWindowEvents"},
     };
     ASSERT_EQ(library->GetTypeInfoCount(), 6u);
     for (UINT i = 0; i < 6; ++i) {

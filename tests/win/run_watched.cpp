@@ -101,11 +101,10 @@ bool StartInJob(const Options& options, HANDLE job, PROCESS_INFORMATION& process
         return false;
     }
     // Suspended until it is in the job, so that nothing it starts escapes the job.
-    BOOL started = token.Get()
-        ? CreateProcessAsUserA(token.Get(), nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                               nullptr, nullptr, &startup, &process)
-        : CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                         &startup, &process);
+    BOOL started = token.Get() ? CreateProcessAsUserA(token.Get(), nullptr, &commandLine[0], nullptr, nullptr, FALSE,
+                                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &process)
+                               : CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                                                nullptr, nullptr, &startup, &process);
     if (!started) {
         std::fprintf(stderr, "run_watched: cannot start %s (error %lu)\n", commandLine.c_str(), GetLastError());
         return false;

@@ -25,10 +25,22 @@ Key KeyOf(const sehost::Vec3f& p)
 struct D3 {
     double x, y, z;
 };
-D3 Sub(const sehost::Vec3f& a, const sehost::Vec3f& b) { return {double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z}; }
-D3 Cross(D3 a, D3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(D3 a, D3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-D3 ToD3(const sehost::Vec3f& p) { return {p.x, p.y, p.z}; }
+D3 Sub(const sehost::Vec3f& a, const sehost::Vec3f& b)
+{
+    return {double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z};
+}
+D3 Cross(D3 a, D3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(D3 a, D3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+D3 ToD3(const sehost::Vec3f& p)
+{
+    return {p.x, p.y, p.z};
+}
 
 struct Shape {
     std::size_t openOrRepeatedEdges = 0;  // directed edges without exactly one opposite twin

@@ -20,7 +20,10 @@ namespace {
 // A window to own the dialogs, as the host's main window does.
 class OwnerWindow {
 public:
-    OwnerWindow() : m_window(CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr)) {}
+    OwnerWindow()
+        : m_window(CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr))
+    {
+    }
     OwnerWindow(const OwnerWindow&) = delete;
     OwnerWindow& operator=(const OwnerWindow&) = delete;
     ~OwnerWindow() { DestroyWindow(m_window); }
@@ -56,9 +59,19 @@ SaveAnswer AskForPath(const std::string& initialName = std::string())
 std::vector<WORD> AboutTemplate(const char* caption, const std::vector<const char*>& texts)
 {
     std::vector<WORD> t;
-    auto align = [&] { if (t.size() % 2) t.push_back(0); };  // items start on a DWORD boundary
-    auto text = [&](const char* s) { for (; *s; ++s) t.push_back(static_cast<unsigned char>(*s)); t.push_back(0); };
-    auto dword = [&](DWORD v) { t.push_back(LOWORD(v)); t.push_back(HIWORD(v)); };
+    auto align = [&] {
+        if (t.size() % 2)
+            t.push_back(0);
+    };  // items start on a DWORD boundary
+    auto text = [&](const char* s) {
+        for (; *s; ++s)
+            t.push_back(static_cast<unsigned char>(*s));
+        t.push_back(0);
+    };
+    auto dword = [&](DWORD v) {
+        t.push_back(LOWORD(v));
+        t.push_back(HIWORD(v));
+    };
     auto item = [&](DWORD style, short y, WORD id, WORD cls, const char* title) {
         align();
         dword(style | WS_CHILD | WS_VISIBLE);
@@ -121,8 +134,8 @@ TEST(ScriptedUser, ReadsAndAnswersMessageBoxes)
         SCOPED_TRACE(c.style);
         ScriptedUser user;
         user.Expect(Interaction::Message(c.answer));
-        EXPECT_EQ(MessageBoxA(owner.Get(), "Unable to write\nC:\\out\\model.3dm", "Pelorin for Solid Edge 20 version 1.0",
-                              c.style),
+        EXPECT_EQ(MessageBoxA(owner.Get(), "Unable to write\nC:\\out\\model.3dm",
+                              "Pelorin for Solid Edge 20 version 1.0", c.style),
                   c.answer);
         ASSERT_TRUE(user.Satisfied()) << user.Report();
         ASSERT_EQ(user.Seen().size(), 1u);
@@ -207,7 +220,8 @@ TEST(ScriptedUser, RecordsOtherDialogs)
     ASSERT_EQ(user.Seen().size(), 1u);
     EXPECT_EQ(user.Seen()[0].kind, DialogKind::Other);
     EXPECT_EQ(user.Seen()[0].caption, "About Pelorin");
-    EXPECT_EQ(user.Seen()[0].staticTexts, (std::vector<std::string>{"Pelorin for Solid Edge 20 version 1.0", "Copyright"}));
+    EXPECT_EQ(user.Seen()[0].staticTexts,
+              (std::vector<std::string>{"Pelorin for Solid Edge 20 version 1.0", "Copyright"}));
     EXPECT_EQ(user.Seen()[0].buttons, std::vector<int>{IDOK});
 }
 
@@ -217,8 +231,8 @@ TEST(ScriptedUser, ClosesWhatTheScriptDidNotExpect)
         ScriptedUser user;
         user.Expect(Interaction::Cancel());  // a save dialog is expected, a message box comes first
         EXPECT_EQ(MessageBoxA(nullptr, "Really?", "Question", MB_YESNO), IDNO);
-        EXPECT_FALSE(AskForPath().ok);       // the expected save dialog, cancelled
-        EXPECT_FALSE(AskForPath().ok);       // a second one, unexpected: cancelled too
+        EXPECT_FALSE(AskForPath().ok);  // the expected save dialog, cancelled
+        EXPECT_FALSE(AskForPath().ok);  // a second one, unexpected: cancelled too
         ASSERT_EQ(user.Seen().size(), 3u) << user.Report();
         EXPECT_FALSE(user.Seen()[0].expected);
         EXPECT_TRUE(user.Seen()[1].expected);
@@ -241,7 +255,6 @@ TEST(ScriptedUser, ClosesWhatTheScriptDidNotExpect)
         EXPECT_FALSE(user.Satisfied());
     }
 }
-
 
 TEST(ScriptedUserDeathTest, WatchdogEndsAStuckTest)
 {

@@ -39,7 +39,8 @@ public:
 ComPtr<IConnectionPoint> FindPoint(IUnknown* container)
 {
     ComPtr<IConnectionPointContainer> points;
-    EXPECT_EQ(container->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(points.ReleaseAndGetAddressOf())),
+    EXPECT_EQ(container->QueryInterface(IID_IConnectionPointContainer,
+                                        reinterpret_cast<void**>(points.ReleaseAndGetAddressOf())),
               S_OK);
     ComPtr<IConnectionPoint> point;
     if (points) {

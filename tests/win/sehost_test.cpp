@@ -111,8 +111,9 @@ TEST(SimHostApplication, AnswersItsPropertiesAsConfigured)
         GetProperty(host.Application(), sehost::kApplicationActiveDocument, result, "reading the document");
         ASSERT_EQ(result->vt, VT_UNKNOWN);
         ComPtr<IDispatch> dispatch;
-        EXPECT_EQ(result->punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.ReleaseAndGetAddressOf())),
-                  E_NOINTERFACE);
+        EXPECT_EQ(
+            result->punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.ReleaseAndGetAddressOf())),
+            E_NOINTERFACE);
     }
 
     // Everything handed out above has been released again.
@@ -156,17 +157,47 @@ TEST(SimHostDispatch, RefusesWrongCallsAsATypeLibraryWould)
     };
     const Case cases[] = {
         {"version called as a method", app, sehost::kApplicationVersion, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND},
-        {"version put", app, sehost::kApplicationVersion, DISPATCH_PROPERTYPUT, {BstrArgument(other)}, DISP_E_MEMBERNOTFOUND},
-        {"version with an argument", app, sehost::kApplicationVersion, DISPATCH_PROPERTYGET, {IntArgument(1)}, DISP_E_BADPARAMCOUNT},
-        {"type with an argument", app, sehost::kApplicationActiveDocumentType, DISPATCH_PROPERTYGET, {IntArgument(1)}, DISP_E_BADPARAMCOUNT},
+        {"version put",
+         app,
+         sehost::kApplicationVersion,
+         DISPATCH_PROPERTYPUT,
+         {BstrArgument(other)},
+         DISP_E_MEMBERNOTFOUND},
+        {"version with an argument",
+         app,
+         sehost::kApplicationVersion,
+         DISPATCH_PROPERTYGET,
+         {IntArgument(1)},
+         DISP_E_BADPARAMCOUNT},
+        {"type with an argument",
+         app,
+         sehost::kApplicationActiveDocumentType,
+         DISPATCH_PROPERTYGET,
+         {IntArgument(1)},
+         DISP_E_BADPARAMCOUNT},
         {"unknown application member", app, 999, DISPATCH_PROPERTYGET, {}, DISP_E_MEMBERNOTFOUND},
         {"save as a property", doc, sehost::kDocumentSaveAs, DISPATCH_PROPERTYGET, {}, DISP_E_MEMBERNOTFOUND},
         {"save without the path", doc, sehost::kDocumentSaveAs, DISPATCH_METHOD, {}, DISP_E_BADPARAMCOUNT},
-        {"save with two arguments", doc, sehost::kDocumentSaveAs, DISPATCH_METHOD, {BstrArgument(path), BstrArgument(other)}, DISP_E_BADPARAMCOUNT},
+        {"save with two arguments",
+         doc,
+         sehost::kDocumentSaveAs,
+         DISPATCH_METHOD,
+         {BstrArgument(path), BstrArgument(other)},
+         DISP_E_BADPARAMCOUNT},
         {"save with a number", doc, sehost::kDocumentSaveAs, DISPATCH_METHOD, {IntArgument(5)}, DISP_E_TYPEMISMATCH},
-        {"application members on the document", doc, sehost::kApplicationVersion, DISPATCH_PROPERTYGET, {}, DISP_E_MEMBERNOTFOUND},
+        {"application members on the document",
+         doc,
+         sehost::kApplicationVersion,
+         DISPATCH_PROPERTYGET,
+         {},
+         DISP_E_MEMBERNOTFOUND},
         // What automation clients pass for a property read by name: accepted.
-        {"version as method-or-get", app, sehost::kApplicationVersion, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {}, S_OK},
+        {"version as method-or-get",
+         app,
+         sehost::kApplicationVersion,
+         DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+         {},
+         S_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

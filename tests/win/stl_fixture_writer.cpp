@@ -19,7 +19,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Corner { float x, y, z; };
+struct Corner {
+    float x, y, z;
+};
 
 class StlOut {
 public:

@@ -66,7 +66,8 @@ std::vector<DiscoveredAddIn> DiscoverAddIns()
     CATID wanted = kCatidSolidEdgeAddIn;
     ComPtr<IEnumCLSID> classes;
     if (FAILED(categories->EnumClassesOfCategories(1, &wanted, static_cast<ULONG>(-1), nullptr,
-                                                   classes.ReleaseAndGetAddressOf())) || !classes)
+                                                   classes.ReleaseAndGetAddressOf())) ||
+        !classes)
         return found;
     std::string locale = LocaleValueName();
     CLSID clsid;
@@ -80,7 +81,8 @@ std::vector<DiscoveredAddIn> DiscoverAddIns()
             continue;
         DWORD autoConnect = 0, size = sizeof(autoConnect), type = 0;
         if (RegQueryValueExA(classKey.Get(), "AutoConnect", nullptr, &type, reinterpret_cast<BYTE*>(&autoConnect),
-                             &size) == ERROR_SUCCESS && type == REG_DWORD)
+                             &size) == ERROR_SUCCESS &&
+            type == REG_DWORD)
             addIn.autoConnect = autoConnect != 0;
         addIn.displayName = StringValue(classKey.Get(), locale.c_str());
         addIn.summary = SubkeyString(classKey.Get(), "Summary", locale.c_str());

@@ -13,13 +13,13 @@ namespace sehost {
 
 struct DiscoveredAddIn {
     CLSID clsid{};
-    std::string clsidText;    // registry form
+    std::string clsidText;  // registry form
     bool autoConnect = false;
     std::string displayName;  // the value named by the user's locale ("409"), empty if absent
     std::string summary;
     std::string helpFile;
     std::vector<std::string> environmentCategories;  // registry form, as registered
-    std::string server;       // InprocServer32
+    std::string server;                              // InprocServer32
 };
 
 // {26B1D2D1-2B03-11D2-B589-080036E8B802}

@@ -12,9 +12,7 @@ constexpr long kFindConnectionPointSlot = 4;
 
 }  // namespace
 
-AddInEventSource::AddInEventSource(std::shared_ptr<HostState> state) : m_state(state), m_point(state, this)
-{
-}
+AddInEventSource::AddInEventSource(std::shared_ptr<HostState> state) : m_state(state), m_point(state, this) {}
 
 HRESULT AddInEventSource::FindPoint(const char* objectName, REFIID iid, IConnectionPoint** point)
 {

@@ -12,10 +12,10 @@ namespace sehost {
 
 // A SAFEARRAY as the host found it behind the pointer it was given.
 struct SafeArrayRecord {
-    bool present = false;        // both the pointer and the array it points to were non-null
-    VARTYPE type = VT_EMPTY;     // SafeArrayGetVartype
+    bool present = false;     // both the pointer and the array it points to were non-null
+    VARTYPE type = VT_EMPTY;  // SafeArrayGetVartype
     UINT dimensions = 0;
-    LONG lowerBound = 0;         // of the first dimension
+    LONG lowerBound = 0;  // of the first dimension
     LONG upperBound = -1;
     std::vector<std::string> texts;  // VT_BSTR elements as ANSI text
     std::vector<LONG> numbers;       // VT_I4 elements
@@ -27,7 +27,7 @@ struct AddInInfoCall {
     ULONG_PTR instance = 0;
     std::string environment;  // the environment category identifier
     std::string category;
-    LONG bitmaps[4] = {};     // colour medium, colour large, monochrome medium, monochrome large
+    LONG bitmaps[4] = {};  // colour medium, colour large, monochrome medium, monochrome large
     LONG commandCount = 0;
     SafeArrayRecord names;
     SafeArrayRecord ids;

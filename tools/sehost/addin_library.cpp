@@ -64,7 +64,8 @@ HRESULT AddInLibrary::CreateAddIn(REFCLSID clsid, ComPtr<ISolidEdgeAddIn>& addIn
     HRESULT hr = GetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
     if (FAILED(hr))
         return hr;
-    return factory->CreateInstance(nullptr, IID_ISolidEdgeAddIn, reinterpret_cast<void**>(addIn.ReleaseAndGetAddressOf()));
+    return factory->CreateInstance(nullptr, IID_ISolidEdgeAddIn,
+                                   reinterpret_cast<void**>(addIn.ReleaseAndGetAddressOf()));
 }
 
 HRESULT CreateRegisteredAddIn(REFCLSID clsid, ComPtr<ISolidEdgeAddIn>& addIn)

@@ -24,13 +24,16 @@ Application::Application(std::shared_ptr<HostState> state, ComPtr<Document> docu
 HRESULT Application::Call(const Member& member, const VARIANT*, UINT, VARIANT* result, UINT*, JournalEntry&)
 {
     switch (member.dispid) {
-    case kApplicationVersion: return GetVersion(result);
-    case kApplicationActiveDocument: return GetActiveDocument(result);
-    case kApplicationActiveDocumentType:
-        result->vt = VT_I4;
-        result->lVal = State().config.activeDocumentType;
-        return S_OK;
-    default: return DISP_E_MEMBERNOTFOUND;
+        case kApplicationVersion:
+            return GetVersion(result);
+        case kApplicationActiveDocument:
+            return GetActiveDocument(result);
+        case kApplicationActiveDocumentType:
+            result->vt = VT_I4;
+            result->lVal = State().config.activeDocumentType;
+            return S_OK;
+        default:
+            return DISP_E_MEMBERNOTFOUND;
     }
 }
 
@@ -45,19 +48,19 @@ HRESULT Application::GetVersion(VARIANT* result)
 HRESULT Application::GetActiveDocument(VARIANT* result)
 {
     switch (State().config.activeDocument) {
-    case ActiveDocumentAnswer::Document:
-        result->vt = VT_DISPATCH;
-        result->pdispVal = m_document.Get();
-        m_document->AddRef();
-        return S_OK;
-    case ActiveDocumentAnswer::Null:
-        result->vt = VT_DISPATCH;
-        result->pdispVal = nullptr;
-        return S_OK;
-    case ActiveDocumentAnswer::WithoutDispatch:
-        result->vt = VT_UNKNOWN;
-        result->punkVal = new UnknownObject();
-        return S_OK;
+        case ActiveDocumentAnswer::Document:
+            result->vt = VT_DISPATCH;
+            result->pdispVal = m_document.Get();
+            m_document->AddRef();
+            return S_OK;
+        case ActiveDocumentAnswer::Null:
+            result->vt = VT_DISPATCH;
+            result->pdispVal = nullptr;
+            return S_OK;
+        case ActiveDocumentAnswer::WithoutDispatch:
+            result->vt = VT_UNKNOWN;
+            result->punkVal = new UnknownObject();
+            return S_OK;
     }
     return E_UNEXPECTED;
 }

@@ -15,8 +15,8 @@ namespace sehost {
 struct Member {
     DISPID dispid;
     const char* name;
-    WORD kind;             // DISPATCH_PROPERTYGET, DISPATCH_PROPERTYPUT or DISPATCH_METHOD
-    UINT argumentCount;    // positional arguments, excluding a put's value
+    WORD kind;           // DISPATCH_PROPERTYGET, DISPATCH_PROPERTYPUT or DISPATCH_METHOD
+    UINT argumentCount;  // positional arguments, excluding a put's value
 };
 
 // A COM object is destroyed by its own Release, never through an interface pointer, so the
@@ -44,8 +44,7 @@ public:
 
 protected:
     // Starts with one reference, owned by the creator.
-    DispatchObject(const char* objectName, std::shared_ptr<HostState> state, const Member* members,
-                   UINT memberCount);
+    DispatchObject(const char* objectName, std::shared_ptr<HostState> state, const Member* members, UINT memberCount);
     virtual ~DispatchObject() = default;
 
     // Runs a member whose flags and argument count have been checked. `arguments` are in call

@@ -26,8 +26,10 @@ HRESULT Document::Call(const Member& member, const VARIANT* arguments, UINT, VAR
                        JournalEntry& entry)
 {
     switch (member.dispid) {
-    case kDocumentSaveAs: return SaveAs(arguments[0], argumentError, entry);
-    default: return DISP_E_MEMBERNOTFOUND;
+        case kDocumentSaveAs:
+            return SaveAs(arguments[0], argumentError, entry);
+        default:
+            return DISP_E_MEMBERNOTFOUND;
     }
 }
 
@@ -45,26 +47,26 @@ HRESULT Document::SaveAs(const VARIANT& path, UINT* argumentError, JournalEntry&
         return SaveModelFile(path, entry);
     std::string bytes;
     switch (config.saveWrites) {
-    case SaveWrites::Nothing:
-        entry.note = "wrote nothing";
-        return config.saveResult;
-    case SaveWrites::Bytes:
-        bytes = config.saveBytes;
-        entry.note = "wrote " + std::to_string(bytes.size()) + " configured bytes";
-        break;
-    case SaveWrites::File:
-        break;
-    case SaveWrites::Model: {
-        const Model* model = FindSampleModel(config.model);
-        if (!model) {
-            entry.note = "no sample model named \"" + config.model + "\"";
-            return E_UNEXPECTED;
+        case SaveWrites::Nothing:
+            entry.note = "wrote nothing";
+            return config.saveResult;
+        case SaveWrites::Bytes:
+            bytes = config.saveBytes;
+            entry.note = "wrote " + std::to_string(bytes.size()) + " configured bytes";
+            break;
+        case SaveWrites::File:
+            break;
+        case SaveWrites::Model: {
+            const Model* model = FindSampleModel(config.model);
+            if (!model) {
+                entry.note = "no sample model named \"" + config.model + "\"";
+                return E_UNEXPECTED;
+            }
+            bytes = StlBytes(*model, config.stlFormat);
+            entry.note = "wrote " + std::to_string(model->FacetCount()) + " facets of \"" + config.model + "\" as " +
+                         (config.stlFormat == StlFormat::Binary ? "binary" : "ASCII") + " STL";
+            break;
         }
-        bytes = StlBytes(*model, config.stlFormat);
-        entry.note = "wrote " + std::to_string(model->FacetCount()) + " facets of \"" + config.model + "\" as " +
-                     (config.stlFormat == StlFormat::Binary ? "binary" : "ASCII") + " STL";
-        break;
-    }
     }
     HRESULT written = WriteFileBytes(path.bstrVal, bytes);
     if (FAILED(written)) {

@@ -12,8 +12,7 @@ const Member kEnvironmentMembers[] = {
 
 Environment::Environment(std::shared_ptr<HostState> state, std::string categoryId)
     : DispatchObject("Environment", state, kEnvironmentMembers, ARRAYSIZE(kEnvironmentMembers)),
-      m_categoryId(std::move(categoryId)),
-      m_bars(ComPtr<CommandBars>::Attach(new CommandBars(state, m_categoryId)))
+      m_categoryId(std::move(categoryId)), m_bars(ComPtr<CommandBars>::Attach(new CommandBars(state, m_categoryId)))
 {
 }
 

@@ -40,12 +40,12 @@ enum class SaveWrites {
 
 struct HostConfig {
     std::optional<std::string> version = std::string("20.00");  // ANSI text; nullopt gives a null BSTR
-    int activeDocumentType = 1;                                  // the host's document-kind code (1: part)
+    int activeDocumentType = 1;                                 // the host's document-kind code (1: part)
     ActiveDocumentAnswer activeDocument = ActiveDocumentAnswer::Document;
 
     std::string model = "part";  // a sample model name, see sample_models.h
     StlFormat stlFormat = StlFormat::Binary;
-    HRESULT saveResult = S_OK;   // what the save method returns (any HRESULT)
+    HRESULT saveResult = S_OK;  // what the save method returns (any HRESULT)
     SaveWrites saveWrites = SaveWrites::Model;
     std::string saveBytes;
     std::string modelFile;  // ANSI path

@@ -30,20 +30,34 @@ std::string FlagsText(WORD flags)
 std::string VarTypeName(VARTYPE type)
 {
     switch (type) {
-    case VT_EMPTY: return "EMPTY";
-    case VT_NULL: return "NULL";
-    case VT_I2: return "I2";
-    case VT_I4: return "I4";
-    case VT_R4: return "R4";
-    case VT_R8: return "R8";
-    case VT_BSTR: return "BSTR";
-    case VT_DISPATCH: return "DISPATCH";
-    case VT_BOOL: return "BOOL";
-    case VT_VARIANT: return "VARIANT";
-    case VT_UNKNOWN: return "UNKNOWN";
-    case VT_UI4: return "UI4";
-    case VT_INT: return "INT";
-    default: break;
+        case VT_EMPTY:
+            return "EMPTY";
+        case VT_NULL:
+            return "NULL";
+        case VT_I2:
+            return "I2";
+        case VT_I4:
+            return "I4";
+        case VT_R4:
+            return "R4";
+        case VT_R8:
+            return "R8";
+        case VT_BSTR:
+            return "BSTR";
+        case VT_DISPATCH:
+            return "DISPATCH";
+        case VT_BOOL:
+            return "BOOL";
+        case VT_VARIANT:
+            return "VARIANT";
+        case VT_UNKNOWN:
+            return "UNKNOWN";
+        case VT_UI4:
+            return "UI4";
+        case VT_INT:
+            return "INT";
+        default:
+            break;
     }
     char text[32];
     std::snprintf(text, sizeof text, "vt 0x%04X", static_cast<unsigned>(type));
@@ -54,19 +68,38 @@ std::string VariantText(const VARIANT& value)
 {
     char text[64];
     switch (value.vt) {
-    case VT_EMPTY: return "(empty)";
-    case VT_NULL: return "(null)";
-    case VT_BSTR: return BstrToAnsi(value.bstrVal).GetString();
-    case VT_I2: std::snprintf(text, sizeof text, "%d", value.iVal); return text;
-    case VT_I4: std::snprintf(text, sizeof text, "%ld", static_cast<long>(value.lVal)); return text;
-    case VT_INT: std::snprintf(text, sizeof text, "%d", value.intVal); return text;
-    case VT_UI4: std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(value.ulVal)); return text;
-    case VT_R4: std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value.fltVal)); return text;
-    case VT_R8: std::snprintf(text, sizeof text, "%.17g", value.dblVal); return text;
-    case VT_BOOL: return value.boolVal ? "true" : "false";
-    case VT_DISPATCH: return value.pdispVal ? "(object)" : "(null)";
-    case VT_UNKNOWN: return value.punkVal ? "(object)" : "(null)";
-    default: break;
+        case VT_EMPTY:
+            return "(empty)";
+        case VT_NULL:
+            return "(null)";
+        case VT_BSTR:
+            return BstrToAnsi(value.bstrVal).GetString();
+        case VT_I2:
+            std::snprintf(text, sizeof text, "%d", value.iVal);
+            return text;
+        case VT_I4:
+            std::snprintf(text, sizeof text, "%ld", static_cast<long>(value.lVal));
+            return text;
+        case VT_INT:
+            std::snprintf(text, sizeof text, "%d", value.intVal);
+            return text;
+        case VT_UI4:
+            std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(value.ulVal));
+            return text;
+        case VT_R4:
+            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value.fltVal));
+            return text;
+        case VT_R8:
+            std::snprintf(text, sizeof text, "%.17g", value.dblVal);
+            return text;
+        case VT_BOOL:
+            return value.boolVal ? "true" : "false";
+        case VT_DISPATCH:
+            return value.pdispVal ? "(object)" : "(null)";
+        case VT_UNKNOWN:
+            return value.punkVal ? "(object)" : "(null)";
+        default:
+            break;
     }
     std::snprintf(text, sizeof text, "(vt 0x%04X)", static_cast<unsigned>(value.vt));
     return text;

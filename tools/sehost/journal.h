@@ -11,15 +11,15 @@
 namespace sehost {
 
 struct JournalEntry {
-    std::string object;     // "Application", "Document", ...
-    std::string operation;  // "Version", "SaveAs", ...; "#<dispid>" for an identifier the object does not know
-    DISPID dispid = DISPID_UNKNOWN;       // for a function-table method: its slot
-    WORD flags = 0;                       // the wFlags of the call (DISPATCH_METHOD, DISPATCH_PROPERTYGET, ...)
-    unsigned argumentCount = 0;           // cArgs
-    std::vector<VARTYPE> argumentTypes;   // in call order (DISPPARAMS holds them reversed)
-    std::vector<std::string> arguments;   // in call order, as text: a BSTR's characters, a number's digits
+    std::string object;              // "Application", "Document", ...
+    std::string operation;           // "Version", "SaveAs", ...; "#<dispid>" for an identifier the object does not know
+    DISPID dispid = DISPID_UNKNOWN;  // for a function-table method: its slot
+    WORD flags = 0;                  // the wFlags of the call (DISPATCH_METHOD, DISPATCH_PROPERTYGET, ...)
+    unsigned argumentCount = 0;      // cArgs
+    std::vector<VARTYPE> argumentTypes;  // in call order (DISPPARAMS holds them reversed)
+    std::vector<std::string> arguments;  // in call order, as text: a BSTR's characters, a number's digits
     HRESULT result = S_OK;
-    std::string note;                     // what the call did beyond its result, e.g. "wrote 960 facets"
+    std::string note;  // what the call did beyond its result, e.g. "wrote 960 facets"
 
     std::string Describe() const;  // one line: Document.SaveAs(method; BSTR "C:\t.stl") -> 0x00000000 ...
 };

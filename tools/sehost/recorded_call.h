@@ -35,6 +35,6 @@ private:
 };
 
 std::string HandleText(ULONG_PTR value);  // "0x..." in hexadecimal
-std::string GuidText(REFGUID id);        // "{0F539244-...}"
+std::string GuidText(REFGUID id);         // "{0F539244-...}"
 
 }  // namespace sehost

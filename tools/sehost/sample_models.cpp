@@ -17,11 +17,26 @@ struct P3 {
     double x, y, z;
 };
 
-P3 Sub(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-P3 Cross(P3 a, P3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3f ToFloat(P3 p) { return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)}; }
-P3 ToDouble(Vec3f p) { return {p.x, p.y, p.z}; }
+P3 Sub(P3 a, P3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+P3 Cross(P3 a, P3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(P3 a, P3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3f ToFloat(P3 p)
+{
+    return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+}
+P3 ToDouble(Vec3f p)
+{
+    return {p.x, p.y, p.z};
+}
 
 // Appends facets to a body. `outward` only chooses the winding: the builder orients each facet
 // so that its normal points to the same side, which keeps the face code free of winding rules.
@@ -60,7 +75,10 @@ struct P2 {
     double x, y;
 };
 
-P3 At(P2 p, double z) { return {p.x, p.y, z}; }
+P3 At(P2 p, double z)
+{
+    return {p.x, p.y, z};
+}
 
 // `segments` points on a circle, counter-clockwise from angle 0.
 std::vector<P2> CircleRing(P2 centre, double radius, int segments)
@@ -97,10 +115,18 @@ std::vector<P2> SquareRing(P2 centre, double half, int segments)
             j -= segments;  // the right side's lower half comes last in the ring
         double t = half * tangent[eighth + j];
         switch (side) {
-        case 0: ring.push_back({centre.x + half, centre.y + t}); break;
-        case 1: ring.push_back({centre.x - t, centre.y + half}); break;
-        case 2: ring.push_back({centre.x - half, centre.y - t}); break;
-        default: ring.push_back({centre.x + t, centre.y - half}); break;
+            case 0:
+                ring.push_back({centre.x + half, centre.y + t});
+                break;
+            case 1:
+                ring.push_back({centre.x - t, centre.y + half});
+                break;
+            case 2:
+                ring.push_back({centre.x - half, centre.y - t});
+                break;
+            default:
+                ring.push_back({centre.x + t, centre.y - half});
+                break;
         }
     }
     return ring;
@@ -194,8 +220,8 @@ std::vector<Model> MakeSampleModels()
     // 80 x 40 x 20 mm: a boss of radius 10 and height 15 on the left half, a hole of radius 8 in the right.
     models.push_back({"part", {Block("block", {{Cell::Boss, 10, 15}, {Cell::Hole, 8, 0}}, 20, 20, 64)}});
     // A 40 x 40 x 10 plate with a hole of radius 8, and a pin of radius 6 through it from z -5 to 25.
-    models.push_back({"assembly",
-                      {Block("plate", {{Cell::Hole, 8, 0}}, 20, 10, 64), Cylinder("pin", {20, 20}, 6, -5, 25, 64)}});
+    models.push_back(
+        {"assembly", {Block("plate", {{Cell::Hole, 8, 0}}, 20, 10, 64), Cylinder("pin", {20, 20}, 6, -5, 25, 64)}});
     models.push_back({"empty", {Body{"empty", {}}}});
     return models;
 }

@@ -359,7 +359,8 @@ void Session::About()
     bool aboutShown = false;
     for (const wintest::SeenDialog& seen : user.Seen())
         aboutShown = aboutShown || (seen.kind == wintest::DialogKind::Other && seen.caption == kProductTitle);
-    Check(aboutShown == !FailedCallSince(begin), FailedCallSince(begin) ? "no about box" : "the about box carries the product title");
+    Check(aboutShown == !FailedCallSince(begin),
+          FailedCallSince(begin) ? "no about box" : "the about box carries the product title");
 }
 
 void Session::Disconnect(ISolidEdgeAddIn* addIn)
@@ -380,12 +381,11 @@ void Session::Disconnect(ISolidEdgeAddIn* addIn)
 
 void Session::CheckHostReferences(const ComPtr<Environment>& part)
 {
-    std::string counts = "application " + std::to_string(m_host.ApplicationRefCount()) + ", document " +
-                         std::to_string(m_host.DocumentRefCount()) + ", AddIn " +
-                         std::to_string(m_host.AddInRefCount()) + ", event source " +
-                         std::to_string(m_host.EventSourceRefCount()) + ", environment " +
-                         std::to_string(part->References()) + ", command bars " +
-                         std::to_string(part->Bars().References());
+    std::string counts =
+        "application " + std::to_string(m_host.ApplicationRefCount()) + ", document " +
+        std::to_string(m_host.DocumentRefCount()) + ", AddIn " + std::to_string(m_host.AddInRefCount()) +
+        ", event source " + std::to_string(m_host.EventSourceRefCount()) + ", environment " +
+        std::to_string(part->References()) + ", command bars " + std::to_string(part->Bars().References());
     bool back = m_host.ApplicationRefCount() == m_applicationRefs && m_host.DocumentRefCount() == m_documentRefs &&
                 m_host.AddInRefCount() == m_addInRefs && m_host.EventSourceRefCount() == m_eventSourceRefs &&
                 part->References() == 1 && part->Bars().References() == 1;
@@ -415,9 +415,10 @@ SessionResult Session::Run()
     std::vector<DiscoveredAddIn> found = DiscoverAddIns();
     const DiscoveredAddIn* chosen = nullptr;
     for (const DiscoveredAddIn& addIn : found) {
-        Say(addIn.clsidText + " \"" + addIn.displayName + "\"\n      summary: " + addIn.summary + "\n      AutoConnect " +
-            (addIn.autoConnect ? "1" : "0") + ", " + std::to_string(addIn.environmentCategories.size()) +
-            " environments, help " + addIn.helpFile + "\n      server " + addIn.server);
+        Say(addIn.clsidText + " \"" + addIn.displayName + "\"\n      summary: " + addIn.summary +
+            "\n      AutoConnect " + (addIn.autoConnect ? "1" : "0") + ", " +
+            std::to_string(addIn.environmentCategories.size()) + " environments, help " + addIn.helpFile +
+            "\n      server " + addIn.server);
         if (addIn.autoConnect && !chosen)
             chosen = &addIn;
     }

@@ -24,7 +24,7 @@ struct SessionOptions {
     std::string model = "part";  // the active document's model
     std::string modelFile;       // an STL file the document's save copies instead, when given
     std::map<std::string, HostFailure> failures;  // host calls made to fail (HostConfig::failures)
-    bool print = true;           // each step and check on standard output
+    bool print = true;                            // each step and check on standard output
 };
 
 struct SessionResult {

@@ -60,9 +60,8 @@ HRESULT SimHost::FireCommandHelp(__int3264 frameWindow, LONG helpCommandId, LONG
 
 HRESULT SimHost::FireCommandUpdateUI(LONG commandId, LONG* commandFlags, BSTR* menuItemText, LONG* bitmapId) const
 {
-    return Fire([&](ISEAddInEvents* sink) {
-        return sink->OnCommandUpdateUI(commandId, commandFlags, menuItemText, bitmapId);
-    });
+    return Fire(
+        [&](ISEAddInEvents* sink) { return sink->OnCommandUpdateUI(commandId, commandFlags, menuItemText, bitmapId); });
 }
 
 }  // namespace sehost

@@ -48,8 +48,8 @@ void AppendLine(std::string& out, const char* keyword, const Vec3f& v)
 {
     char line[128];
     // %.8e has nine significant digits: every float comes back exactly.
-    std::snprintf(line, sizeof line, "%s %.8e %.8e %.8e\n", keyword, static_cast<double>(v.x),
-                  static_cast<double>(v.y), static_cast<double>(v.z));
+    std::snprintf(line, sizeof line, "%s %.8e %.8e %.8e\n", keyword, static_cast<double>(v.x), static_cast<double>(v.y),
+                  static_cast<double>(v.z));
     out += line;
 }
 

@@ -59,8 +59,8 @@ bool PrintInfo(const std::string& input, double creaseDegrees)
         const ON_Mesh& mesh = meshes[i];
         ON_BoundingBox box = mesh.BoundingBox();
         std::printf("  mesh %d: %d vertices, %d faces, %s vertex normals, box (%g, %g, %g) - (%g, %g, %g)\n", i,
-                    mesh.VertexCount(), mesh.FaceCount(), mesh.HasVertexNormals() ? "with" : "without",
-                    box.m_min.x, box.m_min.y, box.m_min.z, box.m_max.x, box.m_max.y, box.m_max.z);
+                    mesh.VertexCount(), mesh.FaceCount(), mesh.HasVertexNormals() ? "with" : "without", box.m_min.x,
+                    box.m_min.y, box.m_min.z, box.m_max.x, box.m_max.y, box.m_max.z);
     }
     return true;
 }
