@@ -13,6 +13,8 @@ failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 check() { local what="$1"; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
+# check_equal WHAT ACTUAL EXPECTED: a mismatch shows both.
+check_equal() { if [ "$2" = "$3" ]; then echo "ok: $1"; else fail "$1: found [$2], expected [$3]"; fi; }
 query() { "$WINE" reg query "$@" 2>/dev/null | tr -d '\r'; }
 regsvr() { "$WINE" regsvr32 /s "$@" >/dev/null 2>&1; }
 # One value's "TYPE DATA" as reg query prints it: query KEY NAME
@@ -26,7 +28,11 @@ wpath() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 # One REG_SZ value of a key ("@": the default value) as `reg export` writes it: UTF-16, so
 # letters beyond ASCII survive whatever the console's code page. Backslashes come unescaped.
 exported_value() {
-  "$WINE" reg export "$1" "$(wpath "$build/value.reg")" /y >/dev/null 2>&1 || return 0
+  rm -f "$build/value.reg"
+  if ! "$WINE" reg export "$1" "$(wpath "$build/value.reg")" /y >"$build/value.log" 2>&1; then
+    echo "reg export $1 failed: $(tr -d '\r' <"$build/value.log")" >&2
+    return 0
+  fi
   local name='"'$2'"'; [ "$2" = @ ] && name=@
   iconv -f UTF-16 -t UTF-8 "$build/value.reg" | tr -d '\r' | awk -v n="$name=" 'index($0, n) == 1 { print substr($0, length(n) + 1); exit }' \
     | sed 's/^"//; s/"$//; s/\\\\/\\/g'
@@ -148,8 +154,8 @@ for ((i = 0; i < ${#placements[@]}; i += 2)); do
   cp "$bin_unix"/Pelorin.dll "$folder_unix/$dll"
   folder="Z:${folder_unix//\//\\}"
   check "regsvr32 exits 0" regsvr "$folder\\$dll"
-  check "InprocServer32 spelled as the file system does" test "$(exported_value "$class_key\\InprocServer32" @)" = "$folder\\$dll"
-  check "help beside that module" test "$(exported_value "$class_key\\Help" 409)" = "$folder\\Pelorin.chm"
+  check_equal "InprocServer32 spelled as the file system does" "$(exported_value "$class_key\\InprocServer32" @)" "$folder\\$dll"
+  check_equal "help beside that module" "$(exported_value "$class_key\\Help" 409)" "$folder\\Pelorin.chm"
   check "regsvr32 /u exits 0" regsvr /u "$folder\\$dll"
   check "class key gone" bash -c "! '$WINE' reg query '$class_key' >/dev/null 2>&1"
   rm -rf "$build/${placements[i]%%/*}"
