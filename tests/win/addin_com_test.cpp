@@ -6,6 +6,7 @@
 #include <ocidl.h>
 
 #include "tests/kit/failing_malloc.h"
+#include "tests/kit/stack_com_object.h"
 #include "tests/win/addin_fixture.h"
 
 using wintest::AddInTest;
@@ -30,21 +31,7 @@ protected:
 };
 
 // An outer object that counts the references its inner object passes on to it.
-class CountingOuter final : public IUnknown {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        *object = IsEqualIID(iid, IID_IUnknown) ? static_cast<IUnknown*>(this) : nullptr;
-        if (!*object)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-
-    ULONG references = 1;  // on the stack: never freed through Release
-};
+using CountingOuter = wintest::StackComObject<IUnknown>;
 
 void* const kGarbage = reinterpret_cast<void*>(static_cast<INT_PTR>(0x5EED));
 

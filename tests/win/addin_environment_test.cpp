@@ -7,6 +7,7 @@
 
 #include "com/Bstr.h"
 #include "tests/kit/import_hook.h"
+#include "tests/kit/stack_com_object.h"
 #include "tests/win/addin_fixture.h"
 
 using Operations = std::vector<std::string>;
@@ -176,25 +177,15 @@ TEST_F(EnvironmentTest, AFailingHostCallIsReturnedAndEndsTheSetUp)
 namespace {
 
 // An ICreateErrorInfo that only counts its references: whoever creates one must release it.
-class CountedCreateErrorInfo final : public ICreateErrorInfo {
+class CountedCreateErrorInfo final : public wintest::StackComObject<ICreateErrorInfo> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        *object = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICreateErrorInfo) ? this : nullptr;
-        if (!*object)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    CountedCreateErrorInfo() : StackComObject(0) {}
     HRESULT STDMETHODCALLTYPE SetGUID(REFGUID) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE SetSource(LPOLESTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE SetDescription(LPOLESTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE SetHelpFile(LPOLESTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE SetHelpContext(DWORD) override { return S_OK; }
 
-    ULONG references = 0;  // on the stack: never freed through Release
     int created = 0;
 };
 CountedCreateErrorInfo* g_createErrorInfo = nullptr;

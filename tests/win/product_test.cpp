@@ -16,6 +16,7 @@
 #include "tests/kit/import_hook.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
+#include "tests/kit/stack_com_object.h"
 #include "tests/kit/test_support.h"
 #include "tlmgui/TLMGUI.h"
 #include "tools/sehost/sim_host.h"
@@ -182,18 +183,8 @@ LPVOID WINAPI NoTaskMemory(SIZE_T)
 }
 
 // The host's error object for a failed call, whose description is a BSTR made on request.
-class HostErrorInfo final : public IErrorInfo {
+class HostErrorInfo final : public wintest::StackComObject<IErrorInfo> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        *object = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IErrorInfo) ? this : nullptr;
-        if (!*object)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
     HRESULT STDMETHODCALLTYPE GetGUID(GUID* id) override
     {
         *id = GUID_NULL;
@@ -219,8 +210,6 @@ public:
         *context = 0;
         return S_OK;
     }
-
-    ULONG references = 1;  // on the stack: never freed through Release
 };
 
 }  // namespace

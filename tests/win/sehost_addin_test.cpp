@@ -7,23 +7,14 @@
 
 #include "com/Bstr.h"
 #include "com/Dispatch.h"
+#include "tests/kit/stack_com_object.h"
 #include "tools/sehost/sim_host.h"
 
 namespace {
 
 // A sink that records the last command and counts its references.
-class RecordingSink final : public ISEAddInEvents {
+class RecordingSink final : public wintest::StackComObject<ISEAddInEvents> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        *object = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISEAddInEvents) ? this : nullptr;
-        if (!*object)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
     HRESULT STDMETHODCALLTYPE OnCommand(LONG id) override
     {
         lastCommand = id;
@@ -32,7 +23,6 @@ public:
     HRESULT STDMETHODCALLTYPE OnCommandHelp(__int3264, LONG, LONG) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnCommandUpdateUI(LONG, LONG*, BSTR*, LONG*) override { return S_OK; }
 
-    ULONG references = 1;  // on the stack: never freed through Release
     LONG lastCommand = -100;
 };
 
