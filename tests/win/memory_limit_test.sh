@@ -30,6 +30,14 @@ expect_refusal() {
   rm -f "$out/$name.stl"
 }
 
+# Up to 4 GB of address space under 64-bit Windows, not 2 GB.
+if grep -q "large address aware" <<<"$(i686-w64-mingw32-objdump -p "$build/bin/stl23dm.exe")"; then
+  echo "ok: stl23dm.exe is large-address-aware"
+else
+  echo "FAIL: stl23dm.exe is not large-address-aware"
+  failures=$((failures + 1))
+fi
+
 "$WINE" "$build/bin/stl_fixture_writer.exe" announce "$out/announced.stl" $((limit + 1000000)) || exit 1
 expect_refusal announced "more than this program can hold in memory"
 
