@@ -43,11 +43,10 @@ std::string OutputGuard::Refusal(std::size_t index, const std::string& output) c
     tlmio::FileId id;
     if (!tlmio::QueryFileId(output.c_str(), id))
         return {};  // nothing there yet
-    tlmio::FileId inputId;
-    if (tlmio::QueryFileId(m_inputs[index].c_str(), inputId) && id == inputId)
+    auto input = m_inputIds.find(id);
+    if (input != m_inputIds.end() && input->second == index)
         return "will not write \"" + output + "\": it names the input file \"" + m_inputs[index] +
                "\", which would be lost; choose another output";
-    auto input = m_inputIds.find(id);
     if (input != m_inputIds.end())
         return "will not write \"" + output + "\": it names the input file \"" + m_inputs[input->second] +
                "\" of this run, which would be lost; choose another output folder";
