@@ -13,6 +13,12 @@ namespace tlmio {
 namespace {
 
 constexpr double kStoredNormalLengthTolerance = 1e-3;
+// A stored normal is the exporter's own when it lies within 1 degree of the corners' normal.
+// Rounding the corners of an exact model to float moves their normal far less: at most 0.25
+// degrees on CAD-like tessellations (a 5 mm hole of 2000 segments 1 m from the origin; 0.003
+// degrees for a fine torus at the origin). A normal further off is a careless one, and a kept
+// one would turn its corners' vertex normals away from their face.
+constexpr double kCosStoredNormalTolerance = 0.99984769515639124;  // cos(1 degree)
 constexpr std::uint32_t kNegativeZeroBits = 0x80000000u;
 constexpr std::uint32_t kExponentBits = 0x7f800000u;
 // Facets are decoded and hashed this far ahead of their lookups, whose slots are prefetched.
@@ -168,6 +174,14 @@ private:
     std::size_t m_growAt = 0;
 };
 
+// Whether the stored normal, of length `storedLength`, is of unit length and points where the
+// corners' normal `cross` does, within the tolerance.
+bool StoredNormalAgrees(const ON_3dVector& stored, double storedLength, const ON_3dVector& cross, double crossLength)
+{
+    return std::fabs(storedLength - 1.0) <= kStoredNormalLengthTolerance &&
+           ON_DotProduct(stored, cross) >= kCosStoredNormalTolerance * storedLength * crossLength;
+}
+
 // The unit normal of facet `f`, whose corners are `facet`; false when the corners have no area.
 bool FaceNormal(const DecodedFacet& facet, const StlFacetView& facets, std::size_t f, ON_3fVector& result)
 {
@@ -185,7 +199,7 @@ bool FaceNormal(const DecodedFacet& facet, const StlFacetView& facets, std::size
     const ON_3dVector stored(facets.At(f, 0), facets.At(f, 1), facets.At(f, 2));
     const double storedLength = stored.Length();
     ON_3dVector normal;
-    if (std::fabs(storedLength - 1.0) <= kStoredNormalLengthTolerance && ON_DotProduct(stored, cross) > 0)
+    if (StoredNormalAgrees(stored, storedLength, cross, crossLength))
         normal = stored * (1.0 / storedLength);
     else
         normal = cross * (1.0 / crossLength);

@@ -21,8 +21,8 @@ struct WeldedFacets {
 // Welds `facets` (at most kMaxFacets) into `welded`, which must be empty. Positions are compared
 // as floats, so -0 and +0 are one position. A facet is dropped when two of its corners weld
 // together or its corners are collinear: it has no area and no normal. The stored normal is
-// kept when it is of unit length and agrees with the corners' winding, else the normal comes
-// from the corners. Returns false, with `badFacet` its 0-based index, at the first facet that
+// kept when it is of unit length and within 1 degree of the corners' normal, else the normal
+// comes from the corners. Returns false, with `badFacet` its 0-based index, at the first facet that
 // has a non-finite corner coordinate. From `threadedFacetCount` facets on, the face normals are
 // computed on a second thread.
 bool WeldFacets(const StlFacetView& facets, std::size_t threadedFacetCount, WeldedFacets& welded,

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <tuple>
 
 #include "stl_test_fixtures.h"
+#include "tests/kit/test_support.h"
 
 using namespace stl_test;
 
@@ -91,10 +95,15 @@ TEST(StlWelding, SolidsWithOnlyDegenerateFacetsAddNoMesh)
     ExpectValid(meshes);
 }
 
-TEST(StlNormals, StoredNormalIsKeptOnlyWhenUnitAndAgreeingWithTheWinding)
+TEST(StlNormals, StoredNormalIsKeptOnlyWhenUnitAndWithinADegreeOfTheCorners)
 {
     const float nan = std::nanf("");
-    const float tilt = static_cast<float>(std::sin(10 * kDegree)), upright = static_cast<float>(std::cos(10 * kDegree));
+    auto tilted = [](double degrees) {
+        return std::array<float, 3>{static_cast<float>(std::sin(degrees * kDegree)), 0,
+                                    static_cast<float>(std::cos(degrees * kDegree))};
+    };
+    const std::array<float, 3> slightly = tilted(0.9), beyond = tilted(1.1), far = tilted(10);
+    const double careless = std::sqrt(1 + 0.01 * 0.01);
     struct Case {
         const char* name;
         float stored[3];
@@ -102,7 +111,12 @@ TEST(StlNormals, StoredNormalIsKeptOnlyWhenUnitAndAgreeingWithTheWinding)
     };
     const Case cases[] = {
         {"exact", {0, 0, 1}, {0, 0, 1}},
-        {"tilted but unit: the exporter's own", {tilt, 0, upright}, {tilt, 0, upright}},
+        {"tilted by 0.9 degrees: the exporter's own", {slightly[0], 0, slightly[2]}, {slightly[0], 0, slightly[2]}},
+        {"tilted by 1.1 degrees: the corners'", {beyond[0], 0, beyond[2]}, {0, 0, 1}},
+        {"tilted by 10 degrees: the corners'", {far[0], 0, far[2]}, {0, 0, 1}},
+        {"nearly perpendicular, a careless exporter's",
+         {static_cast<float>(1 / careless), 0, static_cast<float>(0.01 / careless)},
+         {0, 0, 1}},
         {"within the length tolerance: unitized", {0, 0, 1.0005f}, {0, 0, 1}},
         {"zero", {0, 0, 0}, {0, 0, 1}},
         {"flipped", {0, 0, -1}, {0, 0, 1}},
@@ -110,9 +124,10 @@ TEST(StlNormals, StoredNormalIsKeptOnlyWhenUnitAndAgreeingWithTheWinding)
         {"not a number", {nan, 0, 1}, {0, 0, 1}},
         {"unit but perpendicular", {1, 0, 0}, {0, 0, 1}},
     };
+    const float ten[3] = {10, 0, 0}, tenY[3] = {0, 10, 0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ON_Mesh mesh = ReadOne({Tri(kO, kX, kY, c.stored)});
+        ON_Mesh mesh = ReadOne({Tri(kO, ten, tenY, c.stored)});
         ASSERT_EQ(mesh.FaceCount(), 1);
         const ON_3fVector& fn = mesh.m_FN[0];
         EXPECT_NEAR(fn.x, c.expected[0], 1e-6);
@@ -304,4 +319,170 @@ TEST(StlNormals, FacetOrderDoesNotChangeTheResult)
         for (int k = 3; k < 6; ++k)
             EXPECT_NEAR(va[i][k], vb[i][k], 1e-5) << "vertex " << i;
     }
+}
+
+namespace {
+
+// Closed surfaces with smooth and sharp parts; each facet's stored normal is the corners' own.
+std::vector<Facet> Sphere(int segments, int rings)
+{
+    auto point = [&](int i, int j) {
+        const double theta = 3.14159265358979323846 * j / rings,
+                     phi = 2 * 3.14159265358979323846 * (i % segments) / segments;
+        if (j == 0 || j == rings)
+            return std::array<float, 3>{0, 0, j == 0 ? 5.0f : -5.0f};
+        return std::array<float, 3>{static_cast<float>(5 * std::sin(theta) * std::cos(phi)),
+                                    static_cast<float>(5 * std::sin(theta) * std::sin(phi)),
+                                    static_cast<float>(5 * std::cos(theta))};
+    };
+    std::vector<Facet> facets;
+    for (int i = 0; i < segments; ++i)
+        for (int j = 0; j < rings; ++j) {
+            const auto a = point(i, j), b = point(i, j + 1), c = point(i + 1, j + 1), d = point(i + 1, j);
+            if (j > 0)
+                facets.push_back(Tri(a.data(), b.data(), d.data()));
+            if (j + 1 < rings)
+                facets.push_back(Tri(b.data(), c.data(), d.data()));
+        }
+    StoreGeometricNormals(facets);
+    return facets;
+}
+
+std::vector<Facet> Torus(int segments, int tubeSegments)
+{
+    auto point = [&](int i, int j) {
+        const double u = 2 * 3.14159265358979323846 * (i % segments) / segments;
+        const double v = 2 * 3.14159265358979323846 * (j % tubeSegments) / tubeSegments;
+        const double r = 40 + 15 * std::cos(v);
+        return std::array<float, 3>{static_cast<float>(r * std::cos(u)), static_cast<float>(r * std::sin(u)),
+                                    static_cast<float>(15 * std::sin(v))};
+    };
+    std::vector<Facet> facets;
+    for (int i = 0; i < segments; ++i)
+        for (int j = 0; j < tubeSegments; ++j) {
+            const auto a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
+            facets.push_back(Tri(a.data(), b.data(), c.data()));
+            facets.push_back(Tri(a.data(), c.data(), d.data()));
+        }
+    StoreGeometricNormals(facets);
+    return facets;
+}
+
+std::vector<Facet> BinaryFacets(const std::string& bytes)
+{
+    std::vector<Facet> facets((bytes.size() - 84) / 50);
+    for (std::size_t f = 0; f < facets.size(); ++f)
+        std::memcpy(&facets[f], bytes.data() + 84 + 50 * f, sizeof(Facet));
+    return facets;
+}
+
+ON_3dVector CornersNormal(const ON_Mesh& mesh, int face)
+{
+    const ON_3fPoint &a = mesh.m_V[mesh.m_F[face].vi[0]], &b = mesh.m_V[mesh.m_F[face].vi[1]],
+                     &c = mesh.m_V[mesh.m_F[face].vi[2]];
+    const ON_3dVector ab(double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z);
+    const ON_3dVector ac(double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z);
+    ON_3dVector n = ON_CrossProduct(ab, ac);
+    return n * (1 / n.Length());
+}
+
+// Stored normals as writers leave them: the corners' own, or careless ones of unit length.
+enum class Stored { kCorners, kRandom, kNearlyPerpendicular, kFlipped, kZero };
+
+std::vector<Facet> WithStoredNormals(std::vector<Facet> facets, Stored stored)
+{
+    std::uint32_t seed = 12345;
+    auto random = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24) * 2 - 1;
+    };
+    for (Facet& f : facets) {
+        double n[3] = {f.normal[0], f.normal[1], f.normal[2]};
+        switch (stored) {
+            case Stored::kCorners:
+                continue;
+            case Stored::kRandom: {
+                double length = 0;
+                do {
+                    n[0] = random(), n[1] = random(), n[2] = random();
+                    length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                } while (length > 1 || length < 0.1);
+                for (double& v : n)
+                    v /= length;
+                break;
+            }
+            case Stored::kNearlyPerpendicular: {
+                // A unit vector at right angles to the face, tilted 0.01 towards it.
+                const double pick[3] = {std::fabs(n[0]) < 0.9 ? 1.0 : 0.0, std::fabs(n[0]) < 0.9 ? 0.0 : 1.0, 0};
+                double p[3] = {n[1] * pick[2] - n[2] * pick[1], n[2] * pick[0] - n[0] * pick[2],
+                               n[0] * pick[1] - n[1] * pick[0]};
+                const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                const double scale = std::sqrt(1 + 0.01 * 0.01);
+                for (int i = 0; i < 3; ++i)
+                    n[i] = (p[i] / length + 0.01 * n[i]) / scale;
+                break;
+            }
+            case Stored::kFlipped:
+                for (double& v : n)
+                    v = -v;
+                break;
+            case Stored::kZero:
+                n[0] = n[1] = n[2] = 0;
+                break;
+        }
+        for (int i = 0; i < 3; ++i)
+            f.normal[i] = static_cast<float>(n[i]);
+    }
+    return facets;
+}
+
+}  // namespace
+
+TEST(StlNormals, EveryVertexNormalLiesWithinTheCreaseAngleOfItsFace)
+{
+    const float ten[3] = {10, 0, 0}, tenY[3] = {0, 10, 0};
+    const struct {
+        const char* name;
+        std::vector<Facet> facets;
+    } fixtures[] = {
+        {"one facet", {Tri(kO, ten, tenY)}},
+        {"cube", Cube()},
+        {"cylinder", Cylinder(40)},
+        {"sphere", Sphere(24, 12)},
+        {"torus", Torus(48, 24)},
+        {"the bundled part", BinaryFacets(test_support::ReadFile(test_support::DataPath("sample.stl")))},
+    };
+    const struct {
+        const char* name;
+        Stored stored;
+    } normals[] = {
+        {"the corners' own", Stored::kCorners},
+        {"random", Stored::kRandom},
+        {"nearly perpendicular", Stored::kNearlyPerpendicular},
+        {"flipped", Stored::kFlipped},
+        {"zero", Stored::kZero},
+    };
+    // The tolerance of a kept stored normal, and float rounding.
+    const double slack = 1.01;
+    for (const auto& fixture : fixtures)
+        for (const auto& kind : normals)
+            for (double crease : {10.0, 30.0, 60.0}) {
+                SCOPED_TRACE(testing::Message()
+                             << fixture.name << ", stored normals " << kind.name << ", crease " << crease);
+                const ON_Mesh mesh = ReadOne(WithStoredNormals(fixture.facets, kind.stored), crease);
+                const double cosLimit = std::cos((crease + slack) * kDegree);
+                int outside = 0;
+                double worst = 1;
+                for (int f = 0; f < mesh.FaceCount(); ++f) {
+                    const ON_3dVector face = CornersNormal(mesh, f);
+                    for (int k = 0; k < 3; ++k) {
+                        const ON_3fVector& n = mesh.m_N[mesh.m_F[f].vi[k]];
+                        const double cosine = n.x * face.x + n.y * face.y + n.z * face.z;
+                        outside += cosine < cosLimit;
+                        worst = std::min(worst, cosine);
+                    }
+                }
+                EXPECT_EQ(outside, 0) << "the worst corner is " << std::acos(std::min(1.0, worst)) / kDegree
+                                      << " degrees from its face";
+            }
 }
