@@ -120,6 +120,7 @@ private:
                 break;
             if (!IsKeyword(token, "facet"))
                 return Syntax("\"facet\" or \"endsolid\"", token);
+            m_error.facetBegun = true;
             if (!ParseFacet())
                 return false;
         }
@@ -231,8 +232,21 @@ private:
             ++m_p;
     }
 
+    // Whether a number follows on this line, leaving the position as it was.
+    bool NumberFollowsOnLine()
+    {
+        const char* start = m_p;
+        SkipBlanks();
+        float value;
+        const char* numberEnd = ParseStlFloatAt(m_p, m_end, value);
+        const bool number = numberEnd && numberEnd != m_p && (numberEnd == m_end || IsSpace(*numberEnd));
+        m_p = start;
+        return number;
+    }
+
     // A solid's name runs to the end of its line, unless the facets follow on the same line,
-    // as in files written on one line.
+    // as in files written on one line: "facet normal" and a number ("solid facet normal test"
+    // is a name).
     void SkipSolidName()
     {
         for (;;) {
@@ -249,7 +263,7 @@ private:
                 while (m_p < m_end && !IsSpace(*m_p))
                     ++m_p;
                 following.length = static_cast<std::size_t>(m_p - afterBlanks);
-                if (IsKeyword(following, "normal")) {
+                if (IsKeyword(following, "normal") && NumberFollowsOnLine()) {
                     m_p = wordStart;
                     return;
                 }

@@ -29,6 +29,7 @@ struct StlAsciiError {
     const char* expected = "";  // kSyntax: what the grammar wanted, e.g. "\"endloop\""
     CString found;              // kSyntax: the offending word, quoted, or "the end of the file"
     std::size_t facet = 0;      // kNonFiniteCoordinate: 1-based, counted over the whole file
+    bool facetBegun = false;    // a "facet" keyword came before the fault: the file is text
 };
 
 // Parses `size` bytes of ASCII STL (solid ... endsolid blocks) into the empty `content`.

@@ -9,6 +9,12 @@ bool IsSpace(unsigned char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// A byte that text never has.
+bool IsControl(unsigned char c)
+{
+    return (c < 0x20 && !IsSpace(c)) || c == 0x7f;
+}
+
 bool BeginsWithSolid(const unsigned char* data, std::size_t size)
 {
     std::size_t i = SkipByteOrderMark(data, size);
@@ -59,10 +65,17 @@ bool LooksBinary(const unsigned char* data, std::size_t size)
 {
     if (size < kBinaryPreambleSize)
         return false;
+    // Text there would announce at least 0x09090909 facets, gigabytes that a damaged text file
+    // of any size is far likelier than.
+    bool countIsText = true;
+    for (std::size_t i = kBinaryHeaderSize; i < kBinaryPreambleSize; ++i)
+        countIsText = countIsText && !IsControl(data[i]);
+    if (countIsText)
+        return false;
     const std::size_t end =
         size < kBinaryPreambleSize + kBinaryFacetSize ? size : kBinaryPreambleSize + kBinaryFacetSize;
     for (std::size_t i = 0; i < end; ++i)
-        if ((data[i] < 0x20 && !IsSpace(data[i])) || data[i] == 0x7f)
+        if (IsControl(data[i]))
             return true;
     return false;
 }

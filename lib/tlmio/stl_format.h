@@ -34,8 +34,9 @@ inline std::uint64_t BinaryStlSize(std::uint32_t facetCount)
 StlFacetView BinaryFacets(const unsigned char* data);
 
 // True when the first bytes hold a control character that text never has but binary facets
-// nearly always do: a file that begins with "solid" and still fails as ASCII is then reported
-// as the damaged binary file it is.
+// nearly always do, and the facet count of a binary header is not text: a file that begins
+// with "solid" and still fails as ASCII before its first facet is then reported as the damaged
+// binary file it is.
 bool LooksBinary(const unsigned char* data, std::size_t size);
 
 }  // namespace tlmio

@@ -96,7 +96,7 @@ bool ReadAscii(const unsigned char* data, std::size_t size, const char* name, Fi
                 break;
             default:
                 // A binary file whose header begins with "solid" but whose size is wrong.
-                if (LooksBinary(data, size))
+                if (!parseError.facetBegun && LooksBinary(data, size))
                     DescribeBadBinary(data, size, name, true, error);
                 else
                     error.Format("The STL file \"%s\" is not valid ASCII STL: line %llu: expected %s, found %s.", name,

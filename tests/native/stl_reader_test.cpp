@@ -73,6 +73,12 @@ TEST(StlFormats, ReadsWhatExportersWrite)
          AsciiStl(cube, "box") + triangle + AsciiStl(Cylinder(8), "pin"),
          {12, 1, 32}},
         {"ASCII with an empty solid", "solid empty\nendsolid empty\n" + triangle, {1}},
+        {"ASCII solid whose name begins with facet",
+         std::string("solid facet plate\n") + kTriangleFacet + "endsolid facet plate\n",
+         {1}},
+        {"ASCII solid named facet normal and a word",
+         std::string("solid facet normal test\n") + kTriangleFacet + "endsolid facet normal test\n",
+         {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +178,18 @@ TEST(StlErrors, EveryFaultHasAClearTextAndLeavesTheMeshesAlone)
         {"a control character",
          "solid s\n\x01\x7f\n",
          {"line 2: expected \"facet\" or \"endsolid\", found \"\\x01\\x7F\""}},
+        {"a stray control byte in a number of a short text file",
+         "solid plate\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0\x01 0\nvertex 0 1 0\nendloop\n"
+         "endfacet\nendsolid\n",
+         {"The STL file \"test.stl\" is not valid ASCII STL: line 5: expected a number, found \"0\\x01\"."}},
+        {"a stray control byte before the first facet",
+         "solid plate\n\x01"
+         "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n",
+         {"not valid ASCII STL: line 2: expected \"facet\" or \"endsolid\", found \"\\x01facet\"."}},
+        {"a stray control byte where a binary file has its facet count",
+         "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendl\x01"
+         "op\nendfacet\nendsolid s\n",
+         {"not valid ASCII STL: line 7: expected \"endloop\", found \"endl\\x01op\"."}},
         {"a very long word",
          "solid s\n" + std::string(100, 'w') + "\n",
          {"found \"" + std::string(40, 'w') + "...\"."}},
