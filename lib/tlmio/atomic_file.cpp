@@ -4,6 +4,7 @@
 
 #include "tlmio/3dm_uuid.h"
 #include "tlmio/os_files.h"
+#include "tlmio/pending_temp_files.h"
 #include "tlmio/system_error_text.h"
 
 namespace tlmio {
@@ -87,6 +88,7 @@ bool AtomicFile::Open(const char* path, CString& error)
                       SystemErrorText(errorNumber).GetString());
         return Fail(error, reason);
     }
+    m_pendingEntry = ListPendingTempFile(m_tempPath);
     return true;
 }
 
@@ -151,6 +153,8 @@ bool AtomicFile::Commit(CString& error)
             text.Format("cannot move the written file into place (%s)", reason.GetString());
             return Fail(error, text);
         }
+        UnlistPendingTempFile(m_pendingEntry);
+        m_pendingEntry = -1;
         m_tempPath.clear();
     }
     m_direct = false;
@@ -165,6 +169,8 @@ void AtomicFile::Discard()
     }
     if (!m_tempPath.empty()) {
         std::remove(m_tempPath.c_str());
+        UnlistPendingTempFile(m_pendingEntry);
+        m_pendingEntry = -1;
         m_tempPath.clear();
     }
     m_direct = false;

@@ -2,7 +2,8 @@
 // temporary file in the target's folder, which Commit flushes to the disk and renames over the
 // target. Until then an existing file at the path stays as it was, and an output that is not
 // committed removes its temporary file. A path naming a device (not a regular file or folder)
-// is written directly, as there is nothing to replace there.
+// is written directly, as there is nothing to replace there. While the temporary file exists it
+// is listed among the pending ones, for a signal handler to remove.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,7 @@ private:
 
     std::string m_path;
     std::string m_tempPath;
+    int m_pendingEntry = -1;  // the temporary file's entry in the list of pending ones
     std::FILE* m_file = nullptr;
     uint64_t m_position = 0;
     bool m_direct = false;

@@ -62,6 +62,54 @@ output=$(run gear.stl other.stl gear.3dm); rc=$?
 
 output=$(run part.stl -o missing); rc=$?
 [ $rc -eq 1 ] && grep -q '"missing" does not exist' <<<"$output" || fail "missing output folder: exit $rc: $output"
+output=$(run part.stl -o other.stl); rc=$?
+[ $rc -eq 1 ] && grep -q '"other.stl" is a file, not a folder' <<<"$output" || fail "-o naming a file: exit $rc: $output"
+
+# A wrong command line: exit 2 and its message once, before any file is read or written.
+usage_errors=(
+  "an archive version the writer lacks|--version 5 part.stl other.stl|--version 5 is not a 3DM archive version"
+  "an unknown option|part.stl --fast|unknown option --fast"
+)
+for entry in "${usage_errors[@]}"; do
+  IFS='|' read -r what line says <<<"$entry"; read -r -a args <<<"$line"
+  before=$(ls -A | sort)
+  output=$(run "${args[@]}"); rc=$?
+  [ $rc -eq 2 ] || fail "$what: exit $rc, expected 2: $output"
+  [ "$(grep -c -- "$says" <<<"$output")" -eq 1 ] || fail "$what: not one message: $output"
+  [ "$(ls -A | sort)" = "$before" ] || fail "$what: files written: $(ls -A)"
+done
+cp "$sample" ./-dash.stl
+output=$(run -- -dash.stl); rc=$?
+[ $rc -eq 0 ] && [ -f -dash.3dm ] || fail "-- before a file name that begins with -: exit $rc: $output"
+# Interrupted while writing: no temporary file is left, a file at the output path stays as it
+# was, and the converter dies of the signal. A file of 520,000 facets, flat-shaded (three vertices
+# a facet), keeps the writer busy long enough for its temporary file to be seen. (Native only:
+# Wine turns signals into console events.)
+if [ -z "$wine" ]; then
+  facets=$((($(stat -c %s part.stl) - 84) / 50 * 200))
+  { head -c 80 part.stl
+    printf "$(printf '\\x%02x' $((facets & 255)) $((facets >> 8 & 255)) $((facets >> 16 & 255)) $((facets >> 24)))"
+    for _ in $(seq 200); do tail -c +85 part.stl; done; } > big.stl
+  echo earlier > big.3dm
+  for signal in INT TERM HUP; do
+    set -m  # its own process group, where SIGINT is not ignored as in a script's background
+    "$converter" big.stl big.3dm --crease 0 > /dev/null 2>&1 & pid=$!
+    set +m
+    seen=no
+    for _ in $(seq 3000); do
+      if compgen -G ".tlmio-*.tmp" > /dev/null; then kill -s "$signal" $pid; seen=yes; break; fi
+      kill -0 $pid 2> /dev/null || break
+      sleep 0.005
+    done
+    wait $pid; rc=$?
+    [ $seen = yes ] || { fail "SIG$signal: no temporary file seen while writing (exit $rc)"; continue; }
+    [ $rc -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit $rc, not ended by the signal"
+    left=$(compgen -G ".tlmio-*.tmp") && { fail "SIG$signal: temporary file left: $left"; rm -f -- $left; }
+    [ "$(cat big.3dm)" = earlier ] || fail "SIG$signal: the file at the output path changed"
+  done
+  rm -f big.stl
+fi
+
 output=$(run --help); rc=$?
 [ $rc -eq 0 ] && grep -q "IN.stl... \[-o DIR\]" <<<"$output" || fail "--help: exit $rc: $output"
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "pelorin_version.h"
+#include "tlmio/3dm_archive_format.h"
 #include "tlmio/os_files.h"
 
 namespace stl23dm {
@@ -24,6 +25,7 @@ const char kUsage[] =
     "  --crease DEGREES   faces meeting at a sharper angle keep separate vertex normals (default 30)\n"
     "  --info             read each IN and print its meshes and bounding box; write nothing\n"
     "  --help             show this text\n"
+    "  --                 what follows is a file name, even if it begins with -\n"
     "\n"
     "An output that would replace an input (by any path that names the same file) or an output\n"
     "written earlier in the same run is refused. With several inputs, or -o, each file gets a\n"
@@ -87,6 +89,10 @@ std::string ParseOption(int argc, char** argv, int& i, Arguments& args)
             return "--version needs a value";
         if (!ParseInt(text, args.version))
             return std::string("--version needs a whole number, not \"") + text + "\"";
+        tlmio::ArchiveFormat format;
+        if (!tlmio::FindArchiveFormat(args.version, format))
+            return std::string("--version ") + text + " is not a 3DM archive version this program writes (" +
+                   tlmio::SupportedArchiveVersionsText() + ")";
     } else if (arg == "--crease") {
         const char* text = value();
         if (!text)
@@ -104,9 +110,12 @@ std::string ParseOption(int argc, char** argv, int& i, Arguments& args)
 std::string ParseArguments(int argc, char** argv, Arguments& args)
 {
     std::vector<std::string> names;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.size() > 1 && arg[0] == '-') {
+        if (arg == "--" && !optionsEnded) {
+            optionsEnded = true;  // every argument after it is a file name, "-x.stl" too
+        } else if (arg.size() > 1 && arg[0] == '-' && !optionsEnded) {
             std::string problem = ParseOption(argc, argv, i, args);
             if (!problem.empty())
                 return problem;

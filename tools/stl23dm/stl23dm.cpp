@@ -9,7 +9,9 @@
 #include "pelorin_version.h"
 #include "tlmio/TLMIO.h"
 #include "tlmio/os_files.h"
+#include "tlmio/system_error_text.h"
 #include "tools/stl23dm/command_line.h"
+#include "tools/stl23dm/interrupt_cleanup.h"
 #include "tools/stl23dm/output_guard.h"
 
 namespace {
@@ -117,12 +119,32 @@ int ConvertOne(const Arguments& args)
     return 0;
 }
 
+// Why `folder` (given with -o) cannot take the outputs; empty when it can.
+std::string OutputFolderProblem(const std::string& folder)
+{
+    int errorNumber = 0;
+    const std::string quoted = "\"" + folder + "\"";
+    switch (tlmio::QueryPathKind(folder.c_str(), errorNumber)) {
+        case tlmio::PathKind::Folder:
+            return {};
+        case tlmio::PathKind::Missing:
+            return "the output folder " + quoted + " does not exist";
+        case tlmio::PathKind::Unknown:
+            return "the output folder " + quoted + " cannot be used (" +
+                   tlmio::SystemErrorText(errorNumber).GetString() + ")";
+        case tlmio::PathKind::RegularFile:
+            return "the output folder " + quoted + " is a file, not a folder";
+        default:
+            return "the output folder " + quoted + " is not a folder";
+    }
+}
+
 int ConvertAll(const Arguments& args)
 {
     if (!args.outputFolder.empty()) {
-        int errorNumber = 0;
-        if (tlmio::QueryPathKind(args.outputFolder.c_str(), errorNumber) != tlmio::PathKind::Folder) {
-            std::fprintf(stderr, "stl23dm: the output folder \"%s\" does not exist\n", args.outputFolder.c_str());
+        const std::string problem = OutputFolderProblem(args.outputFolder);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "stl23dm: %s\n", problem.c_str());
             return kExitFailure;
         }
     }
@@ -175,5 +197,6 @@ int main(int argc, char** argv)
             allRead = PrintInfo(input, args.creaseDegrees) && allRead;
         return allRead ? 0 : kExitFailure;
     }
+    stl23dm::RemoveTempFilesWhenInterrupted();
     return stl23dm::IsBatch(args) ? ConvertAll(args) : ConvertOne(args);
 }
