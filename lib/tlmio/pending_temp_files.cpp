@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -14,51 +13,58 @@ namespace tlmio {
 namespace {
 
 // Outputs written at the same time (one per thread that writes); more are simply not listed.
-constexpr int kEntries = 16;
+constexpr int kEntries = 8;
+constexpr std::size_t kLongestPath = 4095;
 
-// Each entry owns its path; whoever exchanges it for null owns it then.
-std::atomic<char*> g_entries[kEntries];
-static_assert(std::atomic<char*>::is_always_lock_free, "a signal handler may only use lock-free atomics");
+// An entry's path is read only in the state kListed, by whoever moves it on from there.
+enum State : int { kFree, kFilling, kListed, kTaken };
 
-void RemoveFile(const char* path)
+struct Entry {
+    std::atomic<int> state{kFree};
+    char path[kLongestPath + 1];
+};
+Entry g_entries[kEntries];
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only use lock-free atomics");
+
+bool Move(Entry& entry, int from, int to)
 {
-#ifdef _WIN32
-    std::remove(path);
-#else
-    unlink(path);  // async-signal-safe, unlike remove()
-#endif
+    return entry.state.compare_exchange_strong(from, to);
 }
 
 }  // namespace
 
 int ListPendingTempFile(const std::string& path) noexcept
 {
-    char* copy = new (std::nothrow) char[path.size() + 1];
-    if (!copy)
+    if (path.size() > kLongestPath)
         return -1;
-    std::memcpy(copy, path.c_str(), path.size() + 1);
-    for (int entry = 0; entry < kEntries; ++entry) {
-        char* empty = nullptr;
-        if (g_entries[entry].compare_exchange_strong(empty, copy))
-            return entry;
+    for (int index = 0; index < kEntries; ++index) {
+        Entry& entry = g_entries[index];
+        if (Move(entry, kFree, kFilling)) {
+            std::memcpy(entry.path, path.c_str(), path.size() + 1);
+            entry.state.store(kListed);
+            return index;
+        }
     }
-    delete[] copy;
     return -1;
 }
 
-void UnlistPendingTempFile(int entry) noexcept
+void UnlistPendingTempFile(int index) noexcept
 {
-    if (entry < 0 || entry >= kEntries)
-        return;
-    delete[] g_entries[entry].exchange(nullptr);
+    // A taken entry stays taken: its handler is removing the file, and the program ends.
+    if (index >= 0 && index < kEntries)
+        Move(g_entries[index], kListed, kFree);
 }
 
 void RemovePendingTempFiles() noexcept
 {
-    for (std::atomic<char*>& entry : g_entries) {
-        char* path = entry.exchange(nullptr);
-        if (path)
-            RemoveFile(path);
+    for (Entry& entry : g_entries) {
+        if (!Move(entry, kListed, kTaken))
+            continue;
+#ifdef _WIN32
+        std::remove(entry.path);
+#else
+        unlink(entry.path);  // async-signal-safe, unlike remove()
+#endif
     }
 }
 

@@ -6,15 +6,15 @@
 
 namespace tlmio {
 
-// Lists `path`; returns its entry, or -1 when it could not be listed (the list is full or
-// memory is short: the file is then only not removed on a signal).
+// Lists `path`; returns its entry, or -1 when it could not be listed (every entry is taken or
+// the path is longer than an entry holds: the file is then only not removed on a signal). The
+// list lives in static storage, so listing allocates nothing and cannot fail a write.
 int ListPendingTempFile(const std::string& path) noexcept;
 
 // Takes entry `entry` (-1: none) off the list, once its file is gone or renamed.
 void UnlistPendingTempFile(int entry) noexcept;
 
-// Removes every listed file and empties the list. Async-signal-safe: it only exchanges
-// pointers and unlinks files; the list's memory is left to the ending process.
+// Removes every listed file. Async-signal-safe: it only changes atomic states and unlinks files.
 void RemovePendingTempFiles() noexcept;
 
 }  // namespace tlmio

@@ -21,6 +21,7 @@
 #include "archive_walk.h"
 #include "tests/kit/test_support.h"
 #include "tlmio/3dm_writer.h"
+#include "tlmio/pending_temp_files.h"
 
 using archive_test::ArchiveWalk;
 using archive_test::U32At;
@@ -260,6 +261,27 @@ TEST(Write3dmFile, ReportsPathsThatCannotTakeTheFile)
         EXPECT_TRUE(Contains(error, c.mention)) << error.GetString();
     }
     EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"plain.txt"});
+}
+
+TEST(Write3dmFile, ListsItsTemporaryFileOnlyWhileWriting)
+{
+    // Written and refused outputs give their entries back: after many, one is still free,
+    // and removing the pending files (as a signal handler does) touches no finished output.
+    ScratchDir dir;
+    for (int i = 0; i < 20; ++i) {
+        CString error;
+        const std::string path = dir.File("model" + std::to_string(i) + ".3dm");
+        EXPECT_TRUE(tlmio::Write3dmFile(MeshList({Tetrahedron()}), path.c_str(), 0, 3, error)) << error.GetString();
+        ON_Mesh broken = Tetrahedron();
+        broken.m_F[0].vi[0] = 9;
+        EXPECT_FALSE(tlmio::Write3dmFile(MeshList({Tetrahedron(), broken}), path.c_str(), 0, 3, error));
+    }
+    const std::string pending = dir.File("pending.tmp");
+    test_support::WriteFile(pending, "x");
+    EXPECT_GE(tlmio::ListPendingTempFile(pending), 0) << "every entry is still taken";
+    tlmio::RemovePendingTempFiles();
+    EXPECT_FALSE(std::filesystem::exists(pending));
+    EXPECT_EQ(ListFolder(dir.path()).size(), 20u);
 }
 
 TEST(Write3dmFile, KeepsTheExistingFileWhenTheArchiveWouldBeTooLarge)

@@ -27,7 +27,7 @@ rc=$?
   || { echo "FAIL missing input: exit $rc, $(cat "$out/missing.err")"; failures=$((failures + 1)); }
 "$bin/stl23dm" "$1" --version 7 >/dev/null 2>"$out/version.err"
 rc=$?
-[ $rc -eq 1 ] && grep -q "50" "$out/version.err" \
+[ $rc -eq 2 ] && grep -q "50" "$out/version.err" \
   || { echo "FAIL unsupported version: exit $rc, $(cat "$out/version.err")"; failures=$((failures + 1)); }
 "$bin/stl23dm" --crease abc "$1" >/dev/null 2>&1
 rc=$?
