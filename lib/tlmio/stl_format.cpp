@@ -65,8 +65,8 @@ bool LooksBinary(const unsigned char* data, std::size_t size)
 {
     if (size < kBinaryPreambleSize)
         return false;
-    // Text there would announce at least 0x09090909 facets, gigabytes that a damaged text file
-    // of any size is far likelier than.
+    // Four bytes of text there announce at least 0x09090909 (151 million) facets: a damaged
+    // text file is far likelier than a binary one of 7.5 GB or more.
     bool countIsText = true;
     for (std::size_t i = kBinaryHeaderSize; i < kBinaryPreambleSize; ++i)
         countIsText = countIsText && !IsControl(data[i]);
