@@ -223,26 +223,27 @@ HRESULT STDMETHODCALLTYPE Unadvise(RawObject* self, DWORD)
 }
 
 #define RAW(function) reinterpret_cast<void*>(&function)
-void* const kApplicationTable[] = {RAW(Query), RAW(AddRef), RAW(Release), RAW(WrongSlot<3>), RAW(WrongSlot<4>),
-                                   RAW(WrongSlot<5>), RAW(WrongSlot<6>)};
+void* const kApplicationTable[] = {RAW(Query),        RAW(AddRef),       RAW(Release),     RAW(WrongSlot<3>),
+                                   RAW(WrongSlot<4>), RAW(WrongSlot<5>), RAW(WrongSlot<6>)};
 void* const kAddInTable[] = {
-    RAW(Query),          RAW(AddRef),           RAW(Release),          RAW(WrongSlot<3>),  RAW(GetAddInEventSource),
-    RAW(WrongSlot<5>),   RAW(WrongSlot<6>),     RAW(WrongSlot<7>),     RAW(WrongSlot<8>),  RAW(WrongSlot<9>),
-    RAW(WrongSlot<10>),  RAW(SetConnectedFlag), RAW(WrongSlot<12>),    RAW(WrongSlot<13>), RAW(WrongSlot<14>),
-    RAW(WrongSlot<15>),  RAW(WrongSlot<16>),    RAW(SetAddInInfo),     RAW(WrongSlot<18>), RAW(AddCommandBarButton),
-    RAW(WrongSlot<20>),  RAW(WrongSlot<21>)};
-void* const kSourceTable[] = {RAW(Query), RAW(AddRef), RAW(Release), RAW(WrongSlot<3>), RAW(FindConnectionPoint),
+    RAW(Query),         RAW(AddRef),           RAW(Release),       RAW(WrongSlot<3>),  RAW(GetAddInEventSource),
+    RAW(WrongSlot<5>),  RAW(WrongSlot<6>),     RAW(WrongSlot<7>),  RAW(WrongSlot<8>),  RAW(WrongSlot<9>),
+    RAW(WrongSlot<10>), RAW(SetConnectedFlag), RAW(WrongSlot<12>), RAW(WrongSlot<13>), RAW(WrongSlot<14>),
+    RAW(WrongSlot<15>), RAW(WrongSlot<16>),    RAW(SetAddInInfo),  RAW(WrongSlot<18>), RAW(AddCommandBarButton),
+    RAW(WrongSlot<20>), RAW(WrongSlot<21>)};
+void* const kSourceTable[] = {RAW(Query),       RAW(AddRef), RAW(Release), RAW(WrongSlot<3>), RAW(FindConnectionPoint),
                               RAW(WrongSlot<5>)};
-void* const kPointTable[] = {RAW(Query),  RAW(AddRef),         RAW(Release),      RAW(WrongSlot<3>), RAW(WrongSlot<4>),
-                             RAW(Advise), RAW(Unadvise),       RAW(WrongSlot<7>), RAW(WrongSlot<8>)};
+void* const kPointTable[] = {RAW(Query),  RAW(AddRef),   RAW(Release),      RAW(WrongSlot<3>), RAW(WrongSlot<4>),
+                             RAW(Advise), RAW(Unadvise), RAW(WrongSlot<7>), RAW(WrongSlot<8>)};
 #undef RAW
 
 RawHost::RawHost(const sehost::AddInLibrary& library)
-    : m_library(library),
-      application{kApplicationTable, "Application", &IID_IDispatch, this},
-      addIn{kAddInTable, "AddIn", &kIidISEAddIn, this},
-      source{kSourceTable, "EventSource", &kIidConnectionPointContainer, this},
-      point{kPointTable, "ConnectionPoint", &IID_IConnectionPoint, this}
+    : m_library(library), application{kApplicationTable, "Application", &IID_IDispatch, this}, addIn{kAddInTable,
+                                                                                                     "AddIn",
+                                                                                                     &kIidISEAddIn,
+                                                                                                     this},
+      source{kSourceTable, "EventSource", &kIidConnectionPointContainer, this}, point{kPointTable, "ConnectionPoint",
+                                                                                      &IID_IConnectionPoint, this}
 {
 }
 
@@ -251,7 +252,7 @@ HRESULT OnConnection(ISolidEdgeAddIn* addIn, RawHost& host, bool withApplication
 {
     using Function = HRESULT(STDMETHODCALLTYPE*)(void*, void*, LONG, void*);
     return SlotFunction<Function>(addIn, kSlotOnConnection)(addIn, withApplication ? &host.application : nullptr, 0,
-                                                              &host.addIn);
+                                                            &host.addIn);
 }
 
 HRESULT OnConnectToEnvironment(ISolidEdgeAddIn* addIn, BSTR environment)

@@ -112,12 +112,12 @@ Inside g_thrown = Inside::NoMemory;
 BOOL WINAPI ThrowingSaveDialog(LPOPENFILENAMEA)
 {
     switch (g_thrown) {
-    case Inside::NoMemory:
-        throw std::bad_alloc();
-    case Inside::StandardException:
-        throw std::runtime_error("the disk went away");
-    case Inside::ForeignException:
-        throw 42;
+        case Inside::NoMemory:
+            throw std::bad_alloc();
+        case Inside::StandardException:
+            throw std::runtime_error("the disk went away");
+        case Inside::ForeignException:
+            throw 42;
     }
     return FALSE;
 }
@@ -220,7 +220,8 @@ TEST_F(ExportFailureTest, TheSaveDialogHidesTheReadOnlyBoxAndPromptsBeforeReplac
     EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 0);
     EXPECT_TRUE(user.Seen().empty()) << user.Report();
 
-    EXPECT_EQ(g_dialogSeen.flags & (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
+    EXPECT_EQ(g_dialogSeen.flags & (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT),
+              DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
     EXPECT_EQ(g_dialogSeen.flags & (OFN_READONLY | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST), 0u);
     EXPECT_EQ(g_dialogSeen.defaultExtension, "3dm");
     EXPECT_EQ(g_dialogSeen.filter, "Rhino/OpenNURBS Files (*.3dm)|*.3dm|");

@@ -64,11 +64,11 @@ bool NoScriptValueLeft()
 
 // What the hooks below answer; each test sets what it needs.
 struct Answers {
-    HRESULT registrarCreation = S_OK;     // a failure: the registrar cannot be created
-    HRESULT scriptResult = S_OK;          // a failure: the registrar runs the script, then reports it
+    HRESULT registrarCreation = S_OK;  // a failure: the registrar cannot be created
+    HRESULT scriptResult = S_OK;       // a failure: the registrar runs the script, then reports it
     HRESULT categoryManagerCreation = S_OK;
-    std::vector<HRESULT> loadTypeLib;     // by call; S_OK loads the DLL's own library
-    HRESULT registerTypeLib = S_OK;       // a failure, or S_OK: recorded and not registered
+    std::vector<HRESULT> loadTypeLib;  // by call; S_OK loads the DLL's own library
+    HRESULT registerTypeLib = S_OK;    // a failure, or S_OK: recorded and not registered
     std::set<UINT> missingStrings;
     std::vector<std::wstring> loadedPaths;
     std::vector<std::pair<std::wstring, std::wstring>> registeredPaths;  // path, help folder
