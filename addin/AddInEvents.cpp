@@ -8,16 +8,20 @@ namespace {
 
 constexpr long kAnyCommand = -1;
 
-HRESULT FindAddInEventsPoint(IUnknown* container, ComPtr<IConnectionPoint>& point)
+HRESULT FindAddInEventsPoint(IUnknown& container, ComPtr<IConnectionPoint>& point)
 {
-    if (!container)
-        return E_POINTER;
     ComPtr<IConnectionPointContainer> points;
-    HRESULT hr = container->QueryInterface(IID_IConnectionPointContainer,
-                                           reinterpret_cast<void**>(points.ReleaseAndGetAddressOf()));
+    HRESULT hr = container.QueryInterface(IID_IConnectionPointContainer,
+                                          reinterpret_cast<void**>(points.ReleaseAndGetAddressOf()));
     if (FAILED(hr))
         return hr;
-    return points->FindConnectionPoint(IID_ISEAddInEvents, point.ReleaseAndGetAddressOf());
+    // A host that answers success without an object has no container or point to offer.
+    if (!points)
+        return E_POINTER;
+    hr = points->FindConnectionPoint(IID_ISEAddInEvents, point.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr) && !point)
+        return E_POINTER;
+    return hr;
 }
 
 }  // namespace
@@ -52,7 +56,7 @@ HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommand(long commandId)
     const Command* command = FindCommand(commandId);
     if (!command)
         return S_FALSE;
-    return GuardEntry(ModuleState::Caller, ReportToHost(IID_ISEAddInEvents), [&] {
+    return GuardEntry(ModuleState::Caller, ReportToHost(), [&] {
         command->handler(m_host.Application());  // each handler switches the module state it needs
         return S_OK;
     });
@@ -66,17 +70,17 @@ HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandHelp(__int3264 frameWind
     const Command* command = FindCommand(commandId);
     if (commandId != kAnyCommand && !command)
         return S_FALSE;
-    return GuardEntry(ModuleState::AddIn, ReportToHost(IID_ISEAddInEvents),
+    return GuardEntry(ModuleState::AddIn, ReportToHost(),
                       [&] { return ShowHelpPage(owner, command ? command->helpPage : nullptr) ? S_OK : S_FALSE; });
 }
 
 HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandUpdateUI(long, long*, BSTR*, long*)
 {
     // Every command's state, text and image stay as the host has them.
-    return GuardEntry(ModuleState::AddIn, ReportToHost(IID_ISEAddInEvents), [] { return S_OK; });
+    return GuardEntry(ModuleState::AddIn, ReportToHost(), [] { return S_OK; });
 }
 
-HRESULT CPELORINAddInEvents::AdviseOn(IUnknown* container) noexcept
+HRESULT CPELORINAddInEvents::AdviseOn(IUnknown& container) noexcept
 {
     ComPtr<IConnectionPoint> point;
     HRESULT hr = FindAddInEventsPoint(container, point);
@@ -85,7 +89,7 @@ HRESULT CPELORINAddInEvents::AdviseOn(IUnknown* container) noexcept
     return point->Advise(static_cast<IUnknown*>(this), &m_cookie);
 }
 
-HRESULT CPELORINAddInEvents::UnadviseFrom(IUnknown* container) noexcept
+HRESULT CPELORINAddInEvents::UnadviseFrom(IUnknown& container) noexcept
 {
     ComPtr<IConnectionPoint> point;
     HRESULT hr = FindAddInEventsPoint(container, point);

@@ -28,9 +28,9 @@ public:
 
     // Advises this sink on the ISEAddInEvents connection point of `container`, keeping the cookie;
     // the HRESULT of the first call that failed, or Advise's.
-    HRESULT AdviseOn(IUnknown* container) noexcept;
+    HRESULT AdviseOn(IUnknown& container) noexcept;
     // Ends that advice through the connection point of `container` with the kept cookie.
-    HRESULT UnadviseFrom(IUnknown* container) noexcept;
+    HRESULT UnadviseFrom(IUnknown& container) noexcept;
 
 private:
     ~CPELORINAddInEvents() = default;

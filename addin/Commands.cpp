@@ -32,7 +32,7 @@ ULONG STDMETHODCALLTYPE Commands::Release()
     return refs;
 }
 
-void Commands::ConnectAddInEvents(ISEAddIn* addIn)
+HRESULT Commands::ConnectAddInEvents(ISEAddIn* addIn)
 {
     m_host.SetAddIn(addIn);
     m_sink = ComPtr<CPELORINAddInEvents>(new CPELORINAddInEvents(m_host));
@@ -43,14 +43,14 @@ void Commands::ConnectAddInEvents(ISEAddIn* addIn)
                           "getting the host's add-in event source", &hostAddIn, IID_ISEAddIn);
     if (!source)
         throw ComError(E_POINTER, "getting the host's add-in event source");
-    ThrowIfFailed(m_sink->AdviseOn(source.Get()), "advising the add-in's event sink");
+    return ThrowIfFailed(m_sink->AdviseOn(*source.Get()), "advising the add-in's event sink");
 }
 
 HRESULT Commands::DisconnectAddInEvents() noexcept
 {
     if (!m_sink)
         return S_OK;
-    HRESULT hr = m_host.AddIn() ? m_sink->UnadviseFrom(m_host.AddIn()) : S_OK;
+    HRESULT hr = m_host.AddIn() ? m_sink->UnadviseFrom(*m_host.AddIn()) : S_OK;
     m_sink.Reset();
     return hr;
 }

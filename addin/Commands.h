@@ -19,8 +19,9 @@ public:
     ULONG STDMETHODCALLTYPE Release() override;
 
     // Keeps the AddIn object in the host connection and advises a new sink on its event source;
-    // raises ComError for a failed host call, std::bad_alloc without memory for the sink.
-    void ConnectAddInEvents(ISEAddIn* addIn);
+    // returns Advise's own success code, raises ComError for a failed host call, std::bad_alloc
+    // without memory for the sink.
+    HRESULT ConnectAddInEvents(ISEAddIn* addIn);
     // Unadvises the sink through the AddIn object itself and drops it; the result is only for
     // the record, as the sink goes whatever the host answers.
     HRESULT DisconnectAddInEvents() noexcept;

@@ -79,7 +79,9 @@ void ConnectToEnvironment(ISEAddIn& addIn, BSTR environmentCatId, IDispatch* env
         PutLong(ids.Get(), i, i);
     }
 
-    Bstr envCopy = Bstr::Attach(SysAllocStringLen(environmentCatId, SysStringLen(environmentCatId)));
+    // The host's identifier goes back unchanged: a null one as null, as in AddCommandBarButton.
+    Bstr envCopy =
+        environmentCatId ? Bstr::Attach(SysAllocStringLen(environmentCatId, SysStringLen(environmentCatId))) : Bstr();
     if (environmentCatId && !envCopy.Get())
         throw ComError(E_OUTOFMEMORY, "copying the environment identifier");
     ThrowIfFailedWithInfo(

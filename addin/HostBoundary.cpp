@@ -2,14 +2,9 @@
 
 #include <oleauto.h>
 
-#include "com/Bstr.h"
-#include "com/ComPtr.h"
-#include "product/ProductIdentity.h"
 #include "product/UserMessage.h"
 
 namespace {
-
-constexpr const char* kErrorSource = kProductName;
 
 // Showing the message may fail in turn (no memory for its text); the host must still get its
 // call back, so that failure ends here.
@@ -26,26 +21,7 @@ void ShowSafely(Show&& show) noexcept
 
 HRESULT ReportToHost::ComFailure(const ComError& error) const noexcept
 {
-    try {
-        ComPtr<ICreateErrorInfo> create;
-        if (FAILED(CreateErrorInfo(create.ReleaseAndGetAddressOf())))
-            return error.Result();
-        CString text;
-        text.Format("%s: %s", kErrorSource, DescribeFailedCall(error).GetString());
-        CString hostReason = ErrorInfoDescription(error);
-        if (!hostReason.IsEmpty())
-            text.AppendFormat(": %s", hostReason.GetString());
-        Bstr description(text);
-        Bstr source(kErrorSource);
-        create->SetGUID(m_iid);
-        create->SetDescription(description.Get());
-        create->SetSource(source.Get());
-        ComPtr<IErrorInfo> info;
-        if (SUCCEEDED(create.As(IID_IErrorInfo, info)))
-            SetErrorInfo(0, info.Get());
-    } catch (...) {
-        // The HRESULT still reaches the host without its description.
-    }
+    SetErrorInfo(0, nullptr);
     return error.Result();
 }
 

@@ -18,18 +18,15 @@
 // instance handle), or whatever the caller had current.
 enum class ModuleState { Caller, AddIn };
 
-// A method of one of the add-in's COM interfaces: a COM error becomes its HRESULT, with error
-// information for `iid` that says what failed; a lack of memory E_OUTOFMEMORY; anything else
-// E_UNEXPECTED.
-class ReportToHost {
-public:
-    explicit ReportToHost(REFIID iid) : m_iid(iid) {}
+// A method of one of the add-in's COM interfaces: a COM error becomes its HRESULT, a lack of
+// memory E_OUTOFMEMORY, anything else E_UNEXPECTED. No error information describes it: the add-in
+// object's InterfaceSupportsErrorInfo denies ISolidEdgeAddIn (its answers are the host's) and the
+// sink has no ISupportErrorInfo, so a host that follows the protocol would never read any. The
+// thread's error information is cleared instead, so that a host call's is not taken for ours.
+struct ReportToHost {
     HRESULT ComFailure(const ComError& error) const noexcept;
     HRESULT OutOfMemory() const noexcept { return E_OUTOFMEMORY; }
     HRESULT Unexpected(const char*) const noexcept { return E_UNEXPECTED; }
-
-private:
-    const IID& m_iid;
 };
 
 // A DLL export: the same HRESULTs, without error information, which registration tools and the

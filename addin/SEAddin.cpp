@@ -88,22 +88,22 @@ ULONG STDMETHODCALLTYPE SEAddin::Release()
 
 HRESULT STDMETHODCALLTYPE SEAddin::OnConnection(IDispatch* application, long, ISEAddIn* addInInstance)
 {
-    return GuardEntry(ModuleState::AddIn, ReportToHost(IID_ISolidEdgeAddIn), [&] {
+    return GuardEntry(ModuleState::AddIn, ReportToHost(), [&] {
         // Connected again without a disconnection: the earlier sink must leave the host's
         // connection point first, or it would hold a module lock there for ever.
         DropCommands();
         m_commands = ComPtr<Commands>(new Commands(m_host));
         m_host.SetApplication(application);
-        m_commands->ConnectAddInEvents(addInInstance);
+        HRESULT advised = m_commands->ConnectAddInEvents(addInInstance);
         m_host.RequireAddIn().SetConnectedFlag(kSetConnected);
-        return S_OK;
+        return advised;
     });
 }
 
 HRESULT STDMETHODCALLTYPE SEAddin::OnConnectToEnvironment(BSTR environmentCatId, IDispatch* environment,
                                                           VARIANT_BOOL firstTime)
 {
-    return GuardEntry(ModuleState::Caller, ReportToHost(IID_ISolidEdgeAddIn), [&] {
+    return GuardEntry(ModuleState::Caller, ReportToHost(), [&] {
         ConnectToEnvironment(m_host.RequireAddIn(), environmentCatId, environment, firstTime);
         return S_OK;
     });
@@ -111,7 +111,7 @@ HRESULT STDMETHODCALLTYPE SEAddin::OnConnectToEnvironment(BSTR environmentCatId,
 
 HRESULT STDMETHODCALLTYPE SEAddin::OnDisconnection(long)
 {
-    return GuardEntry(ModuleState::AddIn, ReportToHost(IID_ISolidEdgeAddIn), [&] {
+    return GuardEntry(ModuleState::AddIn, ReportToHost(), [&] {
         DropCommands();
         return S_OK;
     });

@@ -14,7 +14,8 @@ public:
     explicit SEAddin(HostConnection& host, IUnknown* outer = nullptr) : m_outer(outer), m_host(host) {}
     SEAddin(const SEAddin&) = delete;
     SEAddin& operator=(const SEAddin&) = delete;
-    // The command object belongs to the connection; disconnection releases it, not this.
+    // Releases the command object of a connection still open, without disconnecting it: the sink
+    // stays advised until the host lets go of it.
     ~SEAddin() = default;
 
     // IUnknown: delegates to the outer object when aggregated.
@@ -31,7 +32,9 @@ public:
                                                      VARIANT_BOOL firstTime) override;
     HRESULT STDMETHODCALLTYPE OnDisconnection(long disconnectMode) override;
 
-    // ISupportErrorInfo
+    // ISupportErrorInfo: S_OK for the host's ISEAddIn alone, as the host expects; S_FALSE for
+    // every other IID, this object's own interfaces included (their failures carry no error
+    // information, see ReportToHost).
     HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
 
 private:

@@ -16,6 +16,8 @@ constexpr char kFilter[] = "Rhino/OpenNURBS Files (*.3dm)|*.3dm||";
 constexpr DWORD kDialogFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 constexpr int kWriterOptions = 0;
 constexpr int kArchiveVersion = 3;
+// When the library has no reason to give (its text could not be kept without memory).
+constexpr char kFileUnwritableText[] = "Unable to write the 3DM file";
 
 CString SaveDialogFailure(DWORD dialogError)
 {
@@ -61,7 +63,8 @@ int ExportMeshesToChosenFile(ComPtr<IDispatch> application)
     }
 
     if (!WriteMeshes(meshes, dialog.GetPathName())) {
-        ShowUserMessage(TLM3DM::GetError());
+        CString reason = TLM3DM::GetError();
+        ShowUserMessage(reason.IsEmpty() ? kFileUnwritableText : reason.GetString());
         return 0;
     }
     return 1;

@@ -22,6 +22,8 @@ constexpr char kDraftText[] = "A draft document does not contain mesh data";
 constexpr char kOtherKindText[] = "This kind of document does not contain mesh data";
 constexpr char kSaveNotDoneText[] = "Unable to extract mesh data from document";
 constexpr char kNoMeshText[] = "Unable to extract mesh data from model";
+// When the library has no reason to give (its text could not be kept without memory).
+constexpr char kModelUnreadableText[] = "Unable to read the model's mesh data from the host's STL file";
 constexpr char kNoTempFolderText[] =
     "There is no temporary folder for the model's STL file: set the environment variable \"temp\" to a folder";
 
@@ -114,8 +116,10 @@ void ReadActiveDocumentMeshes(ComPtr<IDispatch> application, ON_ClassArray<ON_Me
     CWaitCursor busy;
     SaveActiveDocumentAsStl(application.Get(), stlPath);
 
-    if (!TLMSTL::STLToMesh(stlPath, meshes))
-        throw ExtractionRefused(TLMSTL::GetError());
+    if (!TLMSTL::STLToMesh(stlPath, meshes)) {
+        CString reason = TLMSTL::GetError();
+        throw ExtractionRefused(reason.IsEmpty() ? CString(kModelUnreadableText) : reason);
+    }
     if (meshes.Count() == 0)
         throw ExtractionRefused(kNoMeshText);
     _unlink(stlPath);

@@ -160,11 +160,13 @@ HRESULT RunScriptThroughRegistrar(BOOL registering)
 
 HRESULT RunRegistrationScript(BOOL registering)
 {
-    HRESULT hr = RunScriptThroughRegistrar(registering);
     // The registrar leaves the values of NoRemove keys behind when it removes the script, also
-    // when it rolls back a registration that failed half-way.
+    // when it rolls back a registration that failed half-way. A failed registration takes back
+    // only the values that it wrote itself: an earlier registration's stay and go on working.
+    ScriptValueSet earlier = registering ? ScriptValuesInPlace() : ScriptValueSet();
+    HRESULT hr = RunScriptThroughRegistrar(registering);
     if (!registering || FAILED(hr))
-        RemoveScriptValuesFromKeptKeys();
+        RemoveScriptValuesFromKeptKeys(earlier);
     return hr;
 }
 

@@ -31,6 +31,8 @@ const ScriptValue kScriptValues[] = {
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help", "CPelorin.hlp", "C:\\WINDOWS\\Help", false},
 };
 
+static_assert(sizeof(kScriptValues) / sizeof(kScriptValues[0]) <= ScriptValueSet().size());
+
 bool HoldsString(HKEY key, const char* name, const char* expected)
 {
     DWORD type = 0;
@@ -52,13 +54,19 @@ bool IsEmpty(HKEY key)
            subkeys == 0 && values == 0;
 }
 
-void RemoveScriptValue(const ScriptValue& value)
+bool InPlace(const ScriptValue& value)
+{
+    RegKey key;
+    return key.Open(value.root, value.key, KEY_QUERY_VALUE) && HoldsString(key.Get(), value.name, value.data);
+}
+
+void RemoveScriptValue(const ScriptValue& value, bool keep)
 {
     RegKey key;
     if (!key.Open(value.root, value.key, KEY_QUERY_VALUE | KEY_SET_VALUE))
         return;
     // A value that no longer holds what the script wrote belongs to whoever changed it.
-    if (HoldsString(key.Get(), value.name, value.data))
+    if (!keep && HoldsString(key.Get(), value.name, value.data))
         RegDeleteValueA(key.Get(), value.name);
     if (value.productKey && IsEmpty(key.Get()))
         RegDeleteKeyA(value.root, value.key);
@@ -66,8 +74,16 @@ void RemoveScriptValue(const ScriptValue& value)
 
 }  // namespace
 
-void RemoveScriptValuesFromKeptKeys()
+ScriptValueSet ScriptValuesInPlace()
 {
-    for (const ScriptValue& value : kScriptValues)
-        RemoveScriptValue(value);
+    ScriptValueSet inPlace;
+    for (std::size_t i = 0; i < sizeof(kScriptValues) / sizeof(kScriptValues[0]); ++i)
+        inPlace[i] = InPlace(kScriptValues[i]);
+    return inPlace;
+}
+
+void RemoveScriptValuesFromKeptKeys(const ScriptValueSet& keep)
+{
+    for (std::size_t i = 0; i < sizeof(kScriptValues) / sizeof(kScriptValues[0]); ++i)
+        RemoveScriptValue(kScriptValues[i], keep[i]);
 }

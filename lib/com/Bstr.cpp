@@ -2,7 +2,17 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "com/ComError.h"
+
+namespace {
+
+struct TaskMemFree {
+    void operator()(char* memory) const noexcept { CoTaskMemFree(memory); }
+};
+
+}  // namespace
 
 Bstr::Bstr(const char* ansiText)
 {
@@ -26,12 +36,9 @@ CString BstrToAnsi(BSTR text)
     int length = WideCharToMultiByte(CP_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
     if (length <= 0)
         return CString();
-    CString result;
-    char* buffer = static_cast<char*>(CoTaskMemAlloc(static_cast<SIZE_T>(length)));
+    std::unique_ptr<char, TaskMemFree> buffer(static_cast<char*>(CoTaskMemAlloc(static_cast<SIZE_T>(length))));
     if (!buffer)
         throw ComError(E_OUTOFMEMORY, "converting a text from the host");
-    WideCharToMultiByte(CP_ACP, 0, text, wideLength, buffer, length, nullptr, nullptr);
-    result = CString(buffer, length);
-    CoTaskMemFree(buffer);
-    return result;
+    WideCharToMultiByte(CP_ACP, 0, text, wideLength, buffer.get(), length, nullptr, nullptr);
+    return CString(buffer.get(), length);
 }

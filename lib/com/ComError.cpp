@@ -2,7 +2,17 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "com/Bstr.h"
+
+namespace {
+
+struct LocalMemFree {
+    void operator()(char* memory) const noexcept { LocalFree(memory); }
+};
+
+}  // namespace
 
 HRESULT ThrowIfFailedWithInfo(HRESULT hr, const char* operation, IUnknown* object, REFIID iid)
 {
@@ -25,9 +35,11 @@ CString ErrorInfoDescription(const ComError& error)
     Bstr description;
     if (FAILED(error.Info()->GetDescription(description.ReleaseAndGetAddressOf())))
         return CString();
+    // The host's reason is an addition to the caller's message: without memory for it, or
+    // failing in any other way, the message goes without it.
     try {
         return BstrToAnsi(description.Get());
-    } catch (const ComError&) {
+    } catch (...) {
         return CString();
     }
 }
@@ -38,6 +50,7 @@ CString DescribeHResult(HRESULT hr)
     DWORD length =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::unique_ptr<char, LocalMemFree> owner(text);
     while (length > 0 &&
            (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' || text[length - 1] == '.'))
         --length;
@@ -46,8 +59,6 @@ CString DescribeHResult(HRESULT hr)
         result.Format("0x%08lX (%.*s)", static_cast<unsigned long>(hr), static_cast<int>(length), text);
     else
         result.Format("0x%08lX", static_cast<unsigned long>(hr));
-    if (text)
-        LocalFree(text);
     return result;
 }
 

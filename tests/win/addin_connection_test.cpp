@@ -118,12 +118,11 @@ TEST_F(AddInTest, AFailingEventConnectionIsReturnedAndLeavesTheFlagAlone)
         HRESULT injected;
         HRESULT expected;
         std::size_t flagCalls;
-        const char* errorText;  // in the error information, when the add-in sets it
     } cases[] = {
-        {"GetAddInEventSource", E_FAIL, E_FAIL, 0, "event source"},
-        {"EventSource.FindConnectionPoint", CONNECT_E_NOCONNECTION, CONNECT_E_NOCONNECTION, 0, "advising"},
-        {"Advise", CONNECT_E_ADVISELIMIT, CONNECT_E_ADVISELIMIT, 0, "advising"},
-        {"SetConnectedFlag", E_ACCESSDENIED, S_OK, 1, nullptr},  // its result is not the add-in's concern
+        {"GetAddInEventSource", E_FAIL, E_FAIL, 0},
+        {"EventSource.FindConnectionPoint", CONNECT_E_NOCONNECTION, CONNECT_E_NOCONNECTION, 0},
+        {"Advise", CONNECT_E_ADVISELIMIT, CONNECT_E_ADVISELIMIT, 0},
+        {"SetConnectedFlag", E_ACCESSDENIED, S_OK, 1},  // its result is not the add-in's concern
     };
     addIn.Reset();
     for (const auto& c : cases) {
@@ -135,10 +134,9 @@ TEST_F(AddInTest, AFailingEventConnectionIsReturnedAndLeavesTheFlagAlone)
         SetErrorInfo(0, nullptr);
         EXPECT_EQ(connecting->OnConnection(failingHost.Application(), 0, failingHost.AddIn()), c.expected)
             << failingHost.Journal().Describe();
-        if (c.errorText) {
-            std::string description = ErrorDescription();
-            EXPECT_NE(description.find(c.errorText), std::string::npos) << description;
-        }
+        // Neither the add-in's text nor the host's: the add-in object denies error information
+        // for its interface, so none may be left that a host could take for its answer.
+        EXPECT_EQ(ErrorDescription(), "");
         EXPECT_EQ(failingHost.Journal().CountCalls("SetConnectedFlag"), c.flagCalls);
         EXPECT_EQ(failingHost.AdvisedSinkCount(), c.flagCalls);
 

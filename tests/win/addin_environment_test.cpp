@@ -7,7 +7,6 @@
 
 #include "com/Bstr.h"
 #include "tests/kit/import_hook.h"
-#include "tests/kit/stack_com_object.h"
 #include "tests/win/addin_fixture.h"
 
 using Operations = std::vector<std::string>;
@@ -176,28 +175,6 @@ TEST_F(EnvironmentTest, AFailingHostCallIsReturnedAndEndsTheSetUp)
 
 namespace {
 
-// An ICreateErrorInfo that only counts its references: whoever creates one must release it.
-class CountedCreateErrorInfo final : public wintest::StackComObject<ICreateErrorInfo> {
-public:
-    CountedCreateErrorInfo() : StackComObject(0) {}
-    HRESULT STDMETHODCALLTYPE SetGUID(REFGUID) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetSource(LPOLESTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetDescription(LPOLESTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetHelpFile(LPOLESTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetHelpContext(DWORD) override { return S_OK; }
-
-    int created = 0;
-};
-CountedCreateErrorInfo* g_createErrorInfo = nullptr;
-
-HRESULT WINAPI CreateCountedErrorInfo(ICreateErrorInfo** created)
-{
-    ++g_createErrorInfo->created;
-    *created = g_createErrorInfo;
-    g_createErrorInfo->AddRef();
-    return S_OK;
-}
-
 BSTR WINAPI NoStringMemory(const OLECHAR*, UINT)
 {
     return nullptr;
@@ -205,22 +182,20 @@ BSTR WINAPI NoStringMemory(const OLECHAR*, UINT)
 
 }  // namespace
 
-TEST_F(EnvironmentTest, AnErrorReportThatRunsOutOfMemoryReleasesItsErrorObject)
+TEST_F(EnvironmentTest, ASetUpThatRunsOutOfMemoryFailsWithoutErrorInformation)
 {
-    CountedCreateErrorInfo errorInfo;
-    g_createErrorInfo = &errorInfo;
     HRESULT hr;
     {
-        wintest::ImportInterception create(library.Module(), "ole32.dll", "CreateErrorInfo",
-                                           reinterpret_cast<void*>(&CreateCountedErrorInfo));
         wintest::ImportInterception strings(library.Module(), "oleaut32.dll", "SysAllocStringLen",
                                             reinterpret_cast<void*>(&NoStringMemory));
-        ASSERT_TRUE(create.Active() && strings.Active());
-        // No text can be made: the set-up fails, and so does the description of its failure.
+        ASSERT_TRUE(strings.Active());
+        // No text can be made: the set-up fails, and no description goes with it, as the add-in
+        // object denies error information for its interface.
         hr = ConnectEnvironment(kPartEnvironment, nullptr, VARIANT_TRUE);
     }
-    g_createErrorInfo = nullptr;
     EXPECT_EQ(hr, E_OUTOFMEMORY);
-    EXPECT_EQ(errorInfo.created, 1);
-    EXPECT_EQ(errorInfo.references, 0u);
+    IErrorInfo* info = nullptr;
+    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);
+    if (info)
+        info->Release();
 }

@@ -100,7 +100,7 @@ others_values=(  # key, value name ("" for the default value), data
   'HKCR\CPelorin.SEAddin.1' EditFlags other      'HKCR\CPelorin.SEAddin.1\Insertable' '' other
   'HKCR\CPelorin.SEAddin.1\CLSID' Other other    'HKCR\CPelorin.SEAddin' FriendlyTypeName other
   'HKCR\CPelorin.SEAddin\shell\open' '' other    'HKCR\CPelorin.SEAddin\CurVer' Other other
-  "$help_key" Other.hlp 'C:\Other'               "$help_key\\Other" Other.cnt 'C:\Other'
+  "$help_key" Other.hlp 'C:\Other'               "$help_key" Other.cnt 'C:\Other'
   "HKCR\\TypeLib\\$libid" Other other            "HKCR\\TypeLib\\$libid\\2.0" '' 'Other library'
   "$category_key" 409 'Solid Edge AddIn'         "$category_key\\Other" '' other
   'HKCR\CLSID' Other other

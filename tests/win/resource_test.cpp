@@ -215,13 +215,37 @@ TEST(PelorinTypeLibrary, SixHiddenCreatableCoclassesWithImportedDefaults)
     SysFreeString(name);
     SysFreeString(doc);
 
+    const GUID kIUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
     struct Expected {
         const wchar_t* name;
         const wchar_t* defaultInterface;
+        GUID clsid;
+        GUID defaultIid;
     } expected[] = {
-        {L"CPELORINAddInEvents", L"ISEAddInEvents"}, {L"Commands", L"IUnknown"},
-        {L"CPELORINCommand", L"IUnknown"},           {L"CommandEvents", L"ISECommandEvents"},
-        {L"MouseEvents", L"ISEMouseEvents"},         {L"CommandWindowEvents", L"ISECommandWindowEvents"},
+        {L"CPELORINAddInEvents",
+         L"ISEAddInEvents",
+         {0x8FF79A3B, 0x2526, 0x43D3, {0x80, 0x32, 0xC7, 0x94, 0x23, 0xCC, 0xE3, 0x63}},
+         {0x0F539244, 0x4816, 0x11D2, {0xB5, 0xAC, 0x08, 0x00, 0x36, 0xE8, 0xB8, 0x02}}},
+        {L"Commands",
+         L"IUnknown",
+         {0x0B69BBBA, 0x50E5, 0x471C, {0x88, 0x40, 0x82, 0xBF, 0x88, 0x59, 0xA8, 0x00}},
+         kIUnknown},
+        {L"CPELORINCommand",
+         L"IUnknown",
+         {0x703BA9CD, 0x69B1, 0x422E, {0xA2, 0x32, 0xA6, 0x71, 0x7C, 0xB8, 0x60, 0x10}},
+         kIUnknown},
+        {L"CommandEvents",
+         L"ISECommandEvents",
+         {0x749E1E09, 0x5CCF, 0x4EF0, {0xAB, 0x71, 0x83, 0xEF, 0x0B, 0x1A, 0x5D, 0xA3}},
+         {0x19466B47, 0x2A10, 0x11D1, {0xBA, 0x2E, 0x08, 0x00, 0x36, 0x23, 0x06, 0x02}}},
+        {L"MouseEvents",
+         L"ISEMouseEvents",
+         {0x784DBDCF, 0xAB5A, 0x4ABA, {0xA0, 0xA7, 0xE4, 0x77, 0x51, 0x55, 0x5E, 0xA9}},
+         {0x19466B48, 0x2A10, 0x11D1, {0xBA, 0x2E, 0x08, 0x00, 0x36, 0x23, 0x06, 0x02}}},
+        {L"CommandWindowEvents",
+         L"ISECommandWindowEvents",
+         {0xA7B636B5, 0x790E, 0x4D7D, {0xA9, 0xD2, 0x3C, 0xD9, 0xE3, 0x0B, 0xA1, 0xB8}},
+         {0x8460FFD7, 0x2A24, 0x11D1, {0xBA, 0x2E, 0x08, 0x00, 0x36, 0x23, 0x06, 0x02}}},
     };
     ASSERT_EQ(library->GetTypeInfoCount(), 6u);
     for (UINT i = 0; i < 6; ++i) {
@@ -233,6 +257,7 @@ TEST(PelorinTypeLibrary, SixHiddenCreatableCoclassesWithImportedDefaults)
         info->GetDocumentation(MEMBERID_NIL, &coclassName, nullptr, nullptr, nullptr);
         EXPECT_STREQ(coclassName, expected[i].name);
         EXPECT_EQ(type->typekind, TKIND_COCLASS);
+        EXPECT_TRUE(IsEqualGUID(type->guid, expected[i].clsid)) << "the CLSID of " << i;
         EXPECT_EQ(type->wTypeFlags, 0x12);
         EXPECT_EQ(type->cImplTypes, 1);
         EXPECT_EQ(type->cFuncs, 0);
@@ -247,6 +272,10 @@ TEST(PelorinTypeLibrary, SixHiddenCreatableCoclassesWithImportedDefaults)
         BSTR interfaceName = nullptr;
         implemented->GetDocumentation(MEMBERID_NIL, &interfaceName, nullptr, nullptr, nullptr);
         EXPECT_STREQ(interfaceName, expected[i].defaultInterface);
+        TYPEATTR* interfaceType = nullptr;
+        ASSERT_EQ(implemented->GetTypeAttr(&interfaceType), S_OK);
+        EXPECT_TRUE(IsEqualGUID(interfaceType->guid, expected[i].defaultIid)) << "the default interface of " << i;
+        implemented->ReleaseTypeAttr(interfaceType);
         ITypeLib* home = nullptr;
         UINT index = 0;
         ASSERT_EQ(implemented->GetContainingTypeLib(&home, &index), S_OK);

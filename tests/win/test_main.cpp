@@ -1,9 +1,11 @@
 // The main of the Windows test programs: OLE initialised on the test thread, as in a host
-// process (the common file dialog needs it), and a watchdog around every test.
+// process (the common file dialog needs it), a watchdog around every test, and a crash that ends
+// the program at once.
 #include <gtest/gtest.h>
 
 #include <ole2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -22,6 +24,23 @@ private:
     std::unique_ptr<wintest::Watchdog> m_guard;
 };
 
+constexpr int kCrashExitCode = 98;
+
+// Wine starts its debugger for an unhandled exception, which stops every thread, the watchdog's
+// too, until the test's timeout: a crash (an over-release, a use after free) ends the program here
+// instead, naming the test.
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "crash: exception 0x%08lX at %p in %s.%s; ending the test program with exit code %d\n",
+                 static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode),
+                 exception->ExceptionRecord->ExceptionAddress, test ? test->test_suite_name() : "(no test)",
+                 test ? test->name() : "", kCrashExitCode);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), kCrashExitCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 unsigned WatchdogSeconds()
 {
     const char* text = std::getenv("PELORIN_WATCHDOG_SECONDS");
@@ -34,6 +53,7 @@ unsigned WatchdogSeconds()
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    SetUnhandledExceptionFilter(&EndOnCrash);
     HRESULT ole = OleInitialize(nullptr);
     ::testing::UnitTest::GetInstance()->listeners().Append(new WatchdogPerTest(WatchdogSeconds()));
     int result = RUN_ALL_TESTS();

@@ -137,7 +137,7 @@ private:
     std::vector<const wintest::SeenDialog*> AddInMessages(const wintest::ScriptedUser& user) const;
     // The command returned S_OK; a failed host call gave one message naming it, else none came.
     void CheckCommand(const std::string& name, HRESULT hr, std::size_t begin, const wintest::ScriptedUser& user);
-    void CheckMethodResult(const std::string& name, HRESULT hr);
+    void CheckMethodResult(const std::string& name, HRESULT hr, std::size_t begin);
 
     bool Connect(ISolidEdgeAddIn* addIn);
     void SetUpEnvironment(ISolidEdgeAddIn* addIn, Environment* part);
@@ -211,7 +211,7 @@ std::vector<const wintest::SeenDialog*> Session::AddInMessages(const wintest::Sc
     return messages;
 }
 
-void Session::CheckMethodResult(const std::string& name, HRESULT hr)
+void Session::CheckMethodResult(const std::string& name, HRESULT hr, std::size_t begin)
 {
     // With a failing host call the method may pass the host's HRESULT on (for DISP_E_EXCEPTION the
     // code of its EXCEPINFO); anything else means the failure went astray.
@@ -220,6 +220,11 @@ void Session::CheckMethodResult(const std::string& name, HRESULT hr)
         passedOn = passedOn || hr == failure.second.result ||
                    (failure.second.result == DISP_E_EXCEPTION && hr == m_host.Config().exceptionCode);
     Check(hr == S_OK || passedOn, name + " returned " + Hr(hr));
+    // A failed host call is the method's failure too, but for the connected flag's, whose
+    // result is not the add-in's concern.
+    const JournalEntry* failed = FailedCallSince(begin);
+    if (failed && failed->operation != "SetConnectedFlag")
+        Check(FAILED(hr), name + " passed on the failed " + CallKey(*failed) + ", returning " + Hr(hr));
 }
 
 void Session::CheckCommand(const std::string& name, HRESULT hr, std::size_t begin, const wintest::ScriptedUser& user)
@@ -254,7 +259,7 @@ bool Session::Connect(ISolidEdgeAddIn* addIn)
     std::size_t begin = CallsSoFar();
     HRESULT hr = addIn->OnConnection(m_host.Application(), kConnectAtStartup, m_host.AddIn());
     PrintStep(begin, nullptr);
-    CheckMethodResult("OnConnection", hr);
+    CheckMethodResult("OnConnection", hr, begin);
     if (!Injecting())
         Check(m_host.Journal().CountCalls("SetConnectedFlag") == 1 && m_host.AdvisedSinkCount() == 1,
               "its event sink is advised and the connected flag set");
@@ -269,7 +274,7 @@ void Session::SetUpEnvironment(ISolidEdgeAddIn* addIn, Environment* part)
     std::size_t begin = CallsSoFar();
     HRESULT hr = addIn->OnConnectToEnvironment(Bstr(kPartEnvironment).Get(), part, VARIANT_TRUE);
     PrintStep(begin, nullptr);
-    CheckMethodResult("OnConnectToEnvironment", hr);
+    CheckMethodResult("OnConnectToEnvironment", hr, begin);
     for (const AddInInfoCall& info : m_host.AddInInfoCalls()) {
         Say("SetAddInInfo: category \"" + info.category + "\", " + std::to_string(info.commandCount) + " commands");
         for (std::size_t i = 0; i < info.names.texts.size(); ++i) {

@@ -1,0 +1,286 @@
+// The Export command where the mesh library has no reason to give, where the save dialog is set
+// up, and where a failure that is no COM error ends the command; and the host's error texts where
+// memory for them runs out.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "com/Bstr.h"
+#include "com/ComError.h"
+#include "export/ExportCommand.h"
+#include "export/MeshExtraction.h"
+#include "product/ProductIdentity.h"
+#include "tests/kit/failing_malloc.h"
+#include "tests/kit/import_hook.h"
+#include "tests/kit/scripted_user.h"
+#include "tests/kit/stack_com_object.h"
+#include "tests/kit/test_support.h"
+#include "tlmio/TLMIO.h"
+#include "tools/sehost/sim_host.h"
+
+namespace {
+
+using wintest::Interaction;
+
+constexpr char kTitle[] = "Pelorin for Solid Edge 20 version 1.0";
+
+ComPtr<IDispatch> Ref(IDispatch* object)
+{
+    return ComPtr<IDispatch>(object);
+}
+
+// The library's error getters as the test program imports them from TLMIO.dll.
+constexpr char kStlGetError[] = "_ZN6TLMSTL8GetErrorEv";
+constexpr char k3dmGetError[] = "_ZN6TLM3DM8GetErrorEv";
+
+// A library that could not keep its reason (no memory for the text).
+CString NoReason()
+{
+    return CString();
+}
+
+// Points "temp" at a fresh folder for the test.
+class ExportFailureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* previous = std::getenv("temp");
+        m_previousTemp = previous ? previous : "";
+        _putenv_s("temp", m_temp.path().c_str());
+        BuildProductIdentity(Ref(m_host.Application()));
+    }
+    void TearDown() override { _putenv_s("temp", m_previousTemp.c_str()); }
+
+    // Exports to `target`, which exists and is held open without sharing, so the writer fails;
+    // the one message the user saw.
+    wintest::SeenDialog ExportToLockedFile()
+    {
+        std::string target = m_out.File("locked.3dm");
+        test_support::WriteFile(target, "old content");
+        HANDLE locked = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(locked, INVALID_HANDLE_VALUE);
+        wintest::ScriptedUser user;
+        user.Expect(Interaction::SaveAs(target)).Expect(Interaction::Message(IDYES)).Expect(Interaction::Message(IDOK));
+        EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 0);
+        CloseHandle(locked);
+        EXPECT_TRUE(user.Satisfied()) << user.Report();
+        EXPECT_EQ(test_support::ReadFile(target), "old content");
+        return user.Seen().size() == 3 ? user.Seen()[2] : wintest::SeenDialog();
+    }
+
+    test_support::ScratchDir m_temp;
+    test_support::ScratchDir m_out;
+    sehost::SimHost m_host;
+
+private:
+    std::string m_previousTemp;
+};
+
+// What the save dialog was given.
+struct DialogSeen {
+    DWORD flags = 0;
+    std::string defaultExtension;
+    std::string filter;  // up to its closing double zero
+};
+DialogSeen g_dialogSeen;
+
+BOOL WINAPI RecordSaveDialog(LPOPENFILENAMEA dialog)
+{
+    g_dialogSeen.flags = dialog->Flags;
+    g_dialogSeen.defaultExtension = dialog->lpstrDefExt ? dialog->lpstrDefExt : "(none)";
+    for (const char* part = dialog->lpstrFilter; part && *part; part += std::strlen(part) + 1)
+        g_dialogSeen.filter += std::string(part) + '|';
+    return FALSE;  // as if cancelled
+}
+
+DWORD WINAPI NoDialogError()
+{
+    return 0;
+}
+
+// What a command meets inside: thrown where the save dialog would open.
+enum class Inside { NoMemory, StandardException, ForeignException };
+Inside g_thrown = Inside::NoMemory;
+
+BOOL WINAPI ThrowingSaveDialog(LPOPENFILENAMEA)
+{
+    switch (g_thrown) {
+        case Inside::NoMemory:
+            throw std::bad_alloc();
+        case Inside::StandardException:
+            throw std::runtime_error("the disk went away");
+        case Inside::ForeignException:
+            throw 42;
+    }
+    return FALSE;
+}
+
+// The host's error information with a description of its own.
+class DescribedError : public wintest::StackComObject<IErrorInfo> {
+public:
+    HRESULT STDMETHODCALLTYPE GetGUID(GUID* guid) override
+    {
+        *guid = GUID_NULL;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSource(BSTR* source) override
+    {
+        *source = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDescription(BSTR* description) override
+    {
+        *description = SysAllocString(L"The host could not complete the request.");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR* file) override
+    {
+        *file = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD* context) override
+    {
+        *context = 0;
+        return S_OK;
+    }
+};
+
+LONG g_taskBlocks = 0;
+using TaskAlloc = LPVOID(WINAPI*)(SIZE_T);
+using TaskFree = void(WINAPI*)(LPVOID);
+TaskAlloc g_realTaskAlloc = nullptr;
+TaskFree g_realTaskFree = nullptr;
+
+LPVOID WINAPI CountedTaskAlloc(SIZE_T size)
+{
+    LPVOID block = g_realTaskAlloc(size);
+    if (block)
+        ++g_taskBlocks;
+    return block;
+}
+
+void WINAPI CountedTaskFree(LPVOID block)
+{
+    if (block)
+        --g_taskBlocks;
+    g_realTaskFree(block);
+}
+
+}  // namespace
+
+TEST_F(ExportFailureTest, WithoutTheReadersReasonTheMessageNamesReadingTheModel)
+{
+    wintest::ImportInterception reason(GetModuleHandleA(nullptr), "TLMIO.dll", kStlGetError,
+                                       reinterpret_cast<void*>(&NoReason));
+    ASSERT_TRUE(reason.Active());
+    m_host.Config().saveWrites = sehost::SaveWrites::Bytes;
+    m_host.Config().saveBytes = "solid x\nfacet normal 0 0 1\nouter loop\n";
+
+    wintest::ScriptedUser user;
+    user.Expect(Interaction::Message(IDOK));
+    EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 0);
+    ASSERT_TRUE(user.Satisfied()) << user.Report();
+    EXPECT_EQ(user.Seen()[0].text, "Unable to read the model's mesh data from the host's STL file");
+    EXPECT_EQ(user.Seen()[0].caption, kTitle);
+}
+
+TEST_F(ExportFailureTest, TheWritersFailureIsItsTextExactlyOrWithoutOneNamesWritingTheFile)
+{
+    wintest::SeenDialog message = ExportToLockedFile();
+    std::string writerText = TLM3DM::GetError().GetString();
+    ASSERT_FALSE(writerText.empty());
+    EXPECT_EQ(message.text, writerText);
+    EXPECT_EQ(message.caption, kTitle);
+    EXPECT_EQ(message.icon, UINT(MB_ICONEXCLAMATION));
+
+    wintest::ImportInterception reason(GetModuleHandleA(nullptr), "TLMIO.dll", k3dmGetError,
+                                       reinterpret_cast<void*>(&NoReason));
+    ASSERT_TRUE(reason.Active());
+    message = ExportToLockedFile();
+    EXPECT_EQ(message.text, "Unable to write the 3DM file");
+    EXPECT_EQ(message.caption, kTitle);
+}
+
+TEST_F(ExportFailureTest, TheSaveDialogHidesTheReadOnlyBoxAndPromptsBeforeReplacing)
+{
+    wintest::ImportInterception dialog(GetModuleHandleA(nullptr), "comdlg32.dll", "GetSaveFileNameA",
+                                       reinterpret_cast<void*>(&RecordSaveDialog));
+    wintest::ImportInterception error(GetModuleHandleA(nullptr), "comdlg32.dll", "CommDlgExtendedError",
+                                      reinterpret_cast<void*>(&NoDialogError));
+    ASSERT_TRUE(dialog.Active() && error.Active());
+    g_dialogSeen = DialogSeen();
+    wintest::ScriptedUser user;
+    EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 0);
+    EXPECT_TRUE(user.Seen().empty()) << user.Report();
+
+    EXPECT_EQ(g_dialogSeen.flags & (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT),
+              DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
+    EXPECT_EQ(g_dialogSeen.flags & (OFN_READONLY | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST), 0u);
+    EXPECT_EQ(g_dialogSeen.defaultExtension, "3dm");
+    EXPECT_EQ(g_dialogSeen.filter, "Rhino/OpenNURBS Files (*.3dm)|*.3dm|");
+}
+
+TEST_F(ExportFailureTest, AFailureInsideTheCommandThatIsNoComErrorIsOneMessageAndTheCommandReturns)
+{
+    wintest::ImportInterception dialog(GetModuleHandleA(nullptr), "comdlg32.dll", "GetSaveFileNameA",
+                                       reinterpret_cast<void*>(&ThrowingSaveDialog));
+    ASSERT_TRUE(dialog.Active());
+    const struct {
+        Inside thrown;
+        const char* text;
+    } cases[] = {
+        {Inside::NoMemory, "The Export command could not finish: not enough memory."},
+        {Inside::StandardException, "The Export command could not finish: the disk went away."},
+        {Inside::ForeignException, "The Export command could not finish."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_thrown = c.thrown;
+        wintest::ScriptedUser user;
+        user.Expect(Interaction::Message(IDOK));
+        EXPECT_NO_THROW(OnExportCommand(Ref(m_host.Application())));
+        ASSERT_TRUE(user.Satisfied()) << user.Report();
+        EXPECT_EQ(user.Seen()[0].text, c.text);
+        EXPECT_EQ(user.Seen()[0].caption, kTitle);
+        EXPECT_EQ(m_host.ApplicationRefCount(), 1u);
+        EXPECT_FALSE(test_support::FileExists(m_temp.File("TLMTemp.stl")));
+    }
+}
+
+TEST(HostErrorText, WithoutMemoryForTheHostsReasonTheCallersMessageStaysAndNothingLeaks)
+{
+    DescribedError info;
+    ComError error(DISP_E_EXCEPTION, "saving the document as STL", ComPtr<IErrorInfo>(&info));
+    ASSERT_EQ(std::string(ErrorInfoDescription(error)), "The host could not complete the request.");
+
+    HMODULE self = GetModuleHandleA(nullptr);
+    wintest::ImportInterception alloc(self, "ole32.dll", "CoTaskMemAlloc", reinterpret_cast<void*>(&CountedTaskAlloc));
+    wintest::ImportInterception taskFree(self, "ole32.dll", "CoTaskMemFree", reinterpret_cast<void*>(&CountedTaskFree));
+    ASSERT_TRUE(alloc.Active() && taskFree.Active());
+    g_realTaskAlloc = reinterpret_cast<TaskAlloc>(alloc.Original());
+    g_realTaskFree = reinterpret_cast<TaskFree>(taskFree.Original());
+    g_taskBlocks = 0;
+
+    // The conversion's buffer is taken; the text made from it finds no memory.
+    wintest::NextAllocationFails memory(self);
+    ASSERT_TRUE(memory.Active());
+    CString reason("unchanged");
+    memory.Arm();
+    EXPECT_NO_THROW(reason = ErrorInfoDescription(error));
+    EXPECT_FALSE(memory.Armed());
+    memory.Disarm();
+    EXPECT_EQ(std::string(reason), "");
+    EXPECT_EQ(g_taskBlocks, 0) << "the conversion's buffer was not given back";
+
+    memory.Arm();
+    EXPECT_THROW(BstrToAnsi(Bstr("a text from the host").Get()), std::bad_alloc);
+    memory.Disarm();
+    EXPECT_EQ(g_taskBlocks, 0) << "the conversion's buffer was not given back";
+}
