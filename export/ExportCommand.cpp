@@ -36,10 +36,10 @@ TLM3DMProvenance AddInProvenance()
     return provenance;
 }
 
-int WriteMeshes(const ON_ClassArray<ON_Mesh>& meshes, const CString& path)
+int WriteMeshes(const ON_ClassArray<ON_Mesh>& meshes, const std::wstring& path)
 {
     CWaitCursor busy;
-    return TLM3DM::MeshTo3DM(meshes, path, kWriterOptions, kArchiveVersion, AddInProvenance());
+    return TLM3DM::MeshTo3DM(meshes, path.c_str(), kWriterOptions, kArchiveVersion, AddInProvenance());
 }
 
 // The run itself, in the add-in module's state.
@@ -48,7 +48,7 @@ int ExportMeshesToChosenFile(ComPtr<IDispatch> application)
     ON_ClassArray<ON_Mesh> meshes;  // destroyed on every way out, a ComError passing through included
 
     if (!ExtractMeshes(std::move(application), meshes)) {
-        ShowUserMessage(GetExtractionError());
+        ShowUserMessage(GetExtractionErrorW().c_str());
         return 0;
     }
 
@@ -60,8 +60,8 @@ int ExportMeshesToChosenFile(ComPtr<IDispatch> application)
         return 0;
     }
 
-    if (!WriteMeshes(meshes, dialog.GetPathName())) {
-        ShowUserMessage(TLM3DM::GetError());
+    if (!WriteMeshes(meshes, dialog.GetPathNameW())) {
+        ShowUserMessage(TLM3DM::GetErrorW().c_str());
         return 0;
     }
     return 1;
