@@ -260,8 +260,8 @@ HRESULT RegisterServer()
     bool hasHelp = false;
     LoadModuleString(IDS_COMMAND_HELP_FILE, 256, "", &hasHelp);
     std::wstring helpText = hasHelp ? GetHelpFilePathW() : std::wstring();
-    RegisterAddInKeys(CLSID_SEAddin, kAutoConnect, locale, displayName, summary, hasHelp ? helpText.c_str() : nullptr, 0, nullptr, kEnvironmentCount, kEnvironmentCategories,
-                      0, nullptr);
+    RegisterAddInKeys(CLSID_SEAddin, kAutoConnect, locale, displayName, summary, hasHelp ? helpText.c_str() : nullptr,
+                      0, nullptr, kEnvironmentCount, kEnvironmentCategories, 0, nullptr);
     return SUCCEEDED(result) ? S_OK : result;
 }
 

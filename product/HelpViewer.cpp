@@ -48,7 +48,8 @@ bool ShowHelpPage(HWND owner, const char* page)
     if (!htmlHelp)
         return false;
     const std::wstring widePage = AfxWideFromAnsi(page);
-    HWND viewer = page ? htmlHelp(owner, helpFile.c_str(), HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(widePage.c_str()))
-                       : htmlHelp(owner, helpFile.c_str(), HH_DISPLAY_TOC, 0);
+    HWND viewer =
+        page ? htmlHelp(owner, helpFile.c_str(), HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(widePage.c_str()))
+             : htmlHelp(owner, helpFile.c_str(), HH_DISPLAY_TOC, 0);
     return viewer != nullptr;
 }

@@ -10,8 +10,8 @@ constexpr DWORD kFileBufferSize = 32768;  // room for long paths
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent)
-    : m_ofn{}, m_openFileDialog(openFileDialog), m_parent(parent), m_defaultExtension(AfxWideFromAnsi(defaultExtension)),
-      m_fileBuffer(kFileBufferSize, 0)
+    : m_ofn{}, m_openFileDialog(openFileDialog), m_parent(parent),
+      m_defaultExtension(AfxWideFromAnsi(defaultExtension)), m_fileBuffer(kFileBufferSize, 0)
 {
     const std::wstring name = AfxWideFromAnsi(fileName);
     name.copy(m_fileBuffer.data(), kFileBufferSize - 1);

@@ -107,8 +107,8 @@ FileBytesFailure FileBytes::Open(const char* path)
     Release();
     m_reason.Empty();
     const std::wstring widePath = WideFromUtf8(path);
-    HandleOwner file(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    HandleOwner file(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         // Opening a folder fails with "access denied", which would send the user the wrong way.

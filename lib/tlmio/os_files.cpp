@@ -60,8 +60,9 @@ bool QueryFileId(const char* path, FileId& id)
 #ifdef _WIN32
     // Opening for no access at all reads a file's identity even while others hold it open;
     // the backup flag lets the call open folders too.
-    const HandleOwner file(CreateFileW(WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const HandleOwner file(CreateFileW(WideFromUtf8(path).c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (file.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file.Get(), &info))
         return false;
@@ -192,7 +193,8 @@ bool FlushToDisk(std::FILE* file, CString& reason)
 bool RenameOver(const char* source, const char* target, CString& reason)
 {
 #ifdef _WIN32
-    if (!MoveFileExW(WideFromUtf8(source).c_str(), WideFromUtf8(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(WideFromUtf8(source).c_str(), WideFromUtf8(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         reason = WindowsErrorText(GetLastError());
         return false;
     }

@@ -53,8 +53,6 @@ int WriteModel(const char* name, const char* path, sehost::StlFormat format)
     return 0;
 }
 
-}  // namespace
-
 int Run(int argc, char** argv)
 {
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--write-model") == 0) {
