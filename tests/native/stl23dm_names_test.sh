@@ -5,6 +5,7 @@
 # was; the "will not write its own input" guard holds; messages keep the names.
 # Usage: stl23dm_names_test.sh STL23DM SAMPLE.stl [WINE]   (WINE: run a Windows build under it)
 set -uo pipefail
+export LC_ALL=C.UTF-8  # under Wine: the UTF-8 of the arguments becomes their wide text
 converter=$(realpath "$1") sample=$(realpath "$2") wine="${3:-}"
 scratch=$(mktemp -d) && trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1

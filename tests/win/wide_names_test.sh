@@ -6,7 +6,6 @@
 # the overwrite question comes only when the chosen file itself exists.
 # Usage: wide_names_test.sh BUILD_DIR   (run by CTest inside scripts/wine-ctest)
 set -uo pipefail
-export LC_ALL=C.UTF-8  # Wine turns the UTF-8 of arguments and environment into wide text
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/wine-env" "$build"
