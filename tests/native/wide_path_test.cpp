@@ -18,10 +18,13 @@ using tlmio::Utf8FromWide;
 using tlmio::WideFromUtf8;
 
 // "Łódź Ελλάδα Модуль 東京 🦊": Latin-extended, Greek, Cyrillic, CJK and one beyond the BMP.
-const std::string kName = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 "
-                          "\xD0\x9C\xD0\xBE\xD0\xB4\xD1\x83\xD0\xBB\xD1\x8C \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\xA6\x8A";
-const std::wstring kWideName = L"\u0141\u00f3d\u017a \u0395\u03bb\u03bb\u03ac\u03b4\u03b1 "
-                               L"\u041c\u043e\u0434\u0443\u043b\u044c \u6771\u4eac \U0001F98A";
+const std::string kName =
+    "\xC5\x81\xC3\xB3"
+    "d\xC5\xBA \xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 "
+    "\xD0\x9C\xD0\xBE\xD0\xB4\xD1\x83\xD0\xBB\xD1\x8C \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\xA6\x8A";
+const std::wstring kWideName =
+    L"\u0141\u00f3d\u017a \u0395\u03bb\u03bb\u03ac\u03b4\u03b1 "
+    L"\u041c\u043e\u0434\u0443\u043b\u044c \u6771\u4eac \U0001F98A";
 
 std::filesystem::path PathOf(const std::string& utf8)
 {
@@ -57,7 +60,9 @@ TEST(PathText, UtfConversionsRoundTripEveryScriptAndKeepStrayBytes)
     if (sizeof(wchar_t) == 2) {
         // An unpaired surrogate has no UTF-8 form.
         const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xD83E), L'b', 0};
-        EXPECT_EQ(Utf8FromWide(lone), "a\xEF\xBF\xBD" "b");
+        EXPECT_EQ(Utf8FromWide(lone),
+                  "a\xEF\xBF\xBD"
+                  "b");
     }
 }
 
@@ -76,7 +81,8 @@ TEST(WidePathEntryPoints, ReadAndWriteFilesWhoseNamesNoCodePageHolds)
     ASSERT_EQ(TLMSTL::STLToMesh(WidePath(input).c_str(), again, 10.0), 1);
     EXPECT_EQ(meshes.Count(), 1);
 
-    ASSERT_EQ(TLM3DM::MeshTo3DM(meshes, WidePath(output).c_str(), 0, 3), 1) << Utf8FromWide(TLM3DM::GetErrorW().c_str());
+    ASSERT_EQ(TLM3DM::MeshTo3DM(meshes, WidePath(output).c_str(), 0, 3), 1)
+        << Utf8FromWide(TLM3DM::GetErrorW().c_str());
     EXPECT_EQ(ReadBytes(output).rfind("3D Geometry File Format ", 0), 0u);
     // Only the file asked for: the writer's temporary file went in the rename.
     int files = 0;
@@ -91,9 +97,9 @@ TEST(WidePathEntryPoints, ReadAndWriteFilesWhoseNamesNoCodePageHolds)
     provenance.applicationName = "test";
     provenance.sourcePathW = WidePath(input);
     const std::string sum = ReadBytes(input);
-    EXPECT_EQ(TLM3DM::MeshTo3DM(meshes, WidePath(folder + "/../" + kName + "/" + kName + ".stl").c_str(), 0, 3,
-                                provenance),
-              0);
+    EXPECT_EQ(
+        TLM3DM::MeshTo3DM(meshes, WidePath(folder + "/../" + kName + "/" + kName + ".stl").c_str(), 0, 3, provenance),
+        0);
     EXPECT_EQ(ReadBytes(input), sum);
 }
 
