@@ -2,7 +2,8 @@
 # The converter with file and folder names beyond any 8-bit code page (Latin-extended, Greek,
 # Cyrillic, CJK, a character outside the BMP): converted, in batch mode too, to outputs of such
 # names; a name that the ANSI code page maps onto a look-alike leaves the look-alike's file as it
-# was; the "will not write its own input" guard holds; messages keep the names.
+# was; the "will not write its own input" guard holds; messages keep the names; natively also a
+# name whose bytes are no UTF-8.
 # Usage: stl23dm_names_test.sh STL23DM SAMPLE.stl [WINE]   (WINE: run a Windows build under it)
 set -uo pipefail
 export LC_ALL=C.UTF-8  # under Wine: the UTF-8 of the arguments becomes their wide text
@@ -56,6 +57,13 @@ for args in "${refusals[@]}"; do
     fail "guard ($args): exit $rc: $output"
   [ "$(md5sum <"Łódź/część.stl")" = "$sum" ] && [ "$(find . | sort)" = "$before" ] || fail "guard ($args): files changed"
 done
+
+# Natively a name is bytes: also one that is no UTF-8 at all.
+if [ -z "$wine" ]; then
+  cp "$sample" $'caf\xe9.stl'
+  output=$(run $'caf\xe9.stl'); rc=$?
+  [ $rc -eq 0 ] && is3dm $'caf\xe9.3dm' || fail "a name that is no UTF-8: exit $rc: $output"
+fi
 
 [ $failures -eq 0 ] && echo "stl23dm names: all checks passed"
 exit $((failures > 0))
