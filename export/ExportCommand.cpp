@@ -38,10 +38,10 @@ TLM3DMProvenance AddInProvenance()
     return provenance;
 }
 
-int WriteMeshes(const ON_ClassArray<ON_Mesh>& meshes, const CString& path)
+int WriteMeshes(const ON_ClassArray<ON_Mesh>& meshes, const std::wstring& path)
 {
     CWaitCursor busy;
-    return TLM3DM::MeshTo3DM(meshes, path, kWriterOptions, kArchiveVersion, AddInProvenance());
+    return TLM3DM::MeshTo3DM(meshes, path.c_str(), kWriterOptions, kArchiveVersion, AddInProvenance());
 }
 
 // The run itself, in the add-in module's state.
@@ -50,7 +50,7 @@ int ExportMeshesToChosenFile(ComPtr<IDispatch> application)
     ON_ClassArray<ON_Mesh> meshes;  // destroyed on every way out, a ComError passing through included
 
     if (!ExtractMeshes(std::move(application), meshes)) {
-        ShowUserMessage(GetExtractionError());
+        ShowUserMessage(GetExtractionErrorW().c_str());
         return 0;
     }
 
@@ -62,9 +62,12 @@ int ExportMeshesToChosenFile(ComPtr<IDispatch> application)
         return 0;
     }
 
-    if (!WriteMeshes(meshes, dialog.GetPathName())) {
-        CString reason = TLM3DM::GetError();
-        ShowUserMessage(reason.IsEmpty() ? kFileUnwritableText : reason.GetString());
+    if (!WriteMeshes(meshes, dialog.GetPathNameW())) {
+        const std::wstring reason = TLM3DM::GetErrorW();
+        if (reason.empty())
+            ShowUserMessage(kFileUnwritableText);
+        else
+            ShowUserMessage(reason.c_str());
         return 0;
     }
     return 1;

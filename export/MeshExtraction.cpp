@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "afx/WaitCursor.h"
+#include "afx/WideText.h"
 #include "com/ComError.h"
 #include "com/Dispatch.h"
 #include "host/HostDispids.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr char kTempStlName[] = "TLMTemp.stl";
+constexpr wchar_t kTempStlName[] = L"TLMTemp.stl";
 constexpr char kDraftText[] = "A draft document does not contain mesh data";
 constexpr char kOtherKindText[] = "This kind of document does not contain mesh data";
 constexpr char kSaveNotDoneText[] = "Unable to extract mesh data from document";
@@ -41,9 +42,9 @@ bool HasMeshes(int documentType)
     return false;
 }
 
-CString& ExtractionError()
+std::wstring& ExtractionError()
 {
-    static CString text;
+    static std::wstring text;
     return text;
 }
 
@@ -51,21 +52,21 @@ CString& ExtractionError()
 // user reads.
 class ExtractionRefused {
 public:
-    explicit ExtractionRefused(CString text) : m_text(std::move(text)) {}
-    const CString& Text() const noexcept { return m_text; }
+    explicit ExtractionRefused(const char* text) : m_text(AfxWideFromAnsi(text)) {}
+    explicit ExtractionRefused(std::wstring text) : m_text(std::move(text)) {}
+    const std::wstring& Text() const noexcept { return m_text; }
 
 private:
-    CString m_text;
+    std::wstring m_text;
 };
 
 // A stale file from an earlier run must never be read in place of the new one.
-void DeleteStaleStl(const CString& stlPath)
+void DeleteStaleStl(const std::wstring& stlPath)
 {
-    if (_unlink(stlPath) == 0 || errno == ENOENT)
+    if (_wunlink(stlPath.c_str()) == 0 || errno == ENOENT)
         return;
-    CString text;
-    text.Format("The old temporary file \"%s\" cannot be deleted: %s", stlPath.GetString(), std::strerror(errno));
-    throw ExtractionRefused(text);
+    const std::wstring reason = AfxWideFromAnsi(std::strerror(errno));
+    throw ExtractionRefused(L"The old temporary file \"" + stlPath + L"\" cannot be deleted: " + reason);
 }
 
 // Refuses every document whose kind the host cannot save as STL.
@@ -82,7 +83,7 @@ void RequireMeshDocument(IDispatch* application)
 }
 
 // Has the host write its active document at `stlPath`; only S_OK says that it did.
-void SaveActiveDocumentAsStl(IDispatch* application, const CString& stlPath)
+void SaveActiveDocumentAsStl(IDispatch* application, const std::wstring& stlPath)
 {
     Variant active;
     GetProperty(application, kDispidActiveDocument, active, "getting the active document");
@@ -92,7 +93,9 @@ void SaveActiveDocumentAsStl(IDispatch* application, const CString& stlPath)
 
     Variant path;
     path->vt = VT_BSTR;
-    path->bstrVal = Bstr(stlPath).Detach();
+    path->bstrVal = SysAllocStringLen(stlPath.data(), static_cast<UINT>(stlPath.size()));
+    if (!path->bstrVal)
+        throw ComError(E_OUTOFMEMORY, "saving the document as STL");
     Variant ignored;
     if (InvokeMethod(document.Get(), kDispidSaveAs, path.Get(), 1, ignored, "saving the document as STL") != S_OK)
         throw ExtractionRefused(kSaveNotDoneText);
@@ -102,8 +105,8 @@ void SaveActiveDocumentAsStl(IDispatch* application, const CString& stlPath)
 // what the extraction refuses, ComError for a failed host call.
 void ReadActiveDocumentMeshes(ComPtr<IDispatch> application, ON_ClassArray<ON_Mesh>& meshes)
 {
-    CString stlPath = TempStlPath();
-    if (stlPath.IsEmpty())
+    const std::wstring stlPath = TempStlPathW();
+    if (stlPath.empty())
         throw ExtractionRefused(kNoTempFolderText);
     DeleteStaleStl(stlPath);
 
@@ -116,43 +119,72 @@ void ReadActiveDocumentMeshes(ComPtr<IDispatch> application, ON_ClassArray<ON_Me
     CWaitCursor busy;
     SaveActiveDocumentAsStl(application.Get(), stlPath);
 
-    if (!TLMSTL::STLToMesh(stlPath, meshes)) {
-        CString reason = TLMSTL::GetError();
-        throw ExtractionRefused(reason.IsEmpty() ? CString(kModelUnreadableText) : reason);
+    if (!TLMSTL::STLToMesh(stlPath.c_str(), meshes)) {
+        std::wstring reason = TLMSTL::GetErrorW();
+        if (reason.empty())
+            throw ExtractionRefused(kModelUnreadableText);
+        throw ExtractionRefused(std::move(reason));
     }
     if (meshes.Count() == 0)
         throw ExtractionRefused(kNoMeshText);
-    _unlink(stlPath);
+    _wunlink(stlPath.c_str());
+}
+
+// The process environment, which the runtime's putenv also sets; empty when unset.
+std::wstring EnvironmentVariable(const wchar_t* name)
+{
+    std::wstring value(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetEnvironmentVariableW(name, &value[0], static_cast<DWORD>(value.size()));
+        if (length < value.size()) {
+            value.resize(length);
+            return value;
+        }
+        value.resize(length);
+    }
 }
 
 }  // namespace
 
 CString GetExtractionError()
 {
+    return AfxAnsiFromWide(ExtractionError().c_str());
+}
+
+std::wstring GetExtractionErrorW()
+{
     return ExtractionError();
 }
 
 void SetExtractionError(const CString& text)
 {
+    ExtractionError() = AfxWideFromAnsi(text);
+}
+
+void SetExtractionError(const std::wstring& text)
+{
     ExtractionError() = text;
+}
+
+std::wstring TempStlPathW()
+{
+    std::wstring folder = EnvironmentVariable(L"temp");
+    if (folder.empty()) {
+        wchar_t systemTemp[MAX_PATH + 1] = L"";
+        DWORD length = GetTempPathW(MAX_PATH + 1, systemTemp);
+        if (length == 0 || length > MAX_PATH)
+            return std::wstring();  // never the drive's root in place of a folder
+        // GetTempPathW ends the folder with a backslash; the path below adds its own.
+        if (systemTemp[length - 1] == L'\\')
+            systemTemp[length - 1] = 0;
+        folder = systemTemp;
+    }
+    return folder + L"\\" + kTempStlName;
 }
 
 CString TempStlPath()
 {
-    CString folder(std::getenv("temp"));
-    if (folder.IsEmpty()) {
-        char systemTemp[MAX_PATH + 1] = "";
-        DWORD length = GetTempPathA(sizeof(systemTemp), systemTemp);
-        if (length == 0 || length > MAX_PATH)
-            return CString();  // never the drive's root in place of a folder
-        // GetTempPathA ends the folder with a backslash; the format below adds its own.
-        if (systemTemp[length - 1] == '\\')
-            systemTemp[length - 1] = 0;
-        folder = systemTemp;
-    }
-    CString path;
-    path.Format("%s\\%s", folder.GetString(), kTempStlName);
-    return path;
+    return AfxAnsiFromWide(TempStlPathW().c_str());
 }
 
 int ExtractMeshes(ComPtr<IDispatch> application, ON_ClassArray<ON_Mesh>& meshes)

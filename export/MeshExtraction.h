@@ -4,6 +4,8 @@
 
 #include <oaidl.h>
 
+#include <string>
+
 #include "afx/CString.h"
 #include "com/ComPtr.h"
 #include "on/ON_Mesh.h"
@@ -12,9 +14,14 @@
 // extraction error text set otherwise. Failed host calls raise ComError.
 int ExtractMeshes(ComPtr<IDispatch> application, ON_ClassArray<ON_Mesh>& meshes);
 
+// The text keeps the characters of a path it names; the 8-bit form has them in the ANSI code page.
 CString GetExtractionError();
+std::wstring GetExtractionErrorW();
 void SetExtractionError(const CString& text);
+void SetExtractionError(const std::wstring& text);
 
 // "TLMTemp.stl" in the folder named by "temp", or in the system's temporary folder without it;
-// empty when the system names none.
+// empty when the system names none. The 8-bit form has look-alikes for what the ANSI code page
+// cannot hold.
+std::wstring TempStlPathW();
 CString TempStlPath();

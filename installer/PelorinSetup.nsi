@@ -6,6 +6,10 @@
 ; Both run silently with /S; the exit code then tells the outcome (0 done, 2 failed or cancelled,
 ; 740 not run as an administrator).
 
+;
+; Unicode: folder names of any script, on the command line (/D=), in the registry and on the disk.
+Unicode true
+
 !ifndef ARCH | VERSION | FILE_VERSION | BIN_DIR | OUT_FILE
   !error "define ARCH, VERSION, FILE_VERSION, BIN_DIR and OUT_FILE"
 !endif

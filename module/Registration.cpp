@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "afx/CString.h"
 #include "afx/ModulePath.h"
 #include "afx/ModuleState.h"
+#include "afx/WideText.h"
 #include "com/ComPtr.h"
 #include "com/GuidText.h"
 #include "com/RegKey.h"
@@ -64,6 +66,18 @@ void SetSubkeyString(HKEY key, const char* subkey, const char* name, const char*
     if (RegCreateKeyExA(key, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr,
                         child.Out(), nullptr) == ERROR_SUCCESS)
         SetString(child.Get(), name, value);
+}
+
+// The same for a wide value; the names are ASCII.
+void SetSubkeyString(HKEY key, const char* subkey, const char* name, const wchar_t* value)
+{
+    RegKey child;
+    if (RegCreateKeyExA(key, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr,
+                        child.Out(), nullptr) != ERROR_SUCCESS)
+        return;
+    const std::wstring wideName = AfxWideFromAnsi(name);
+    RegSetValueExW(child.Get(), wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>((std::wcslen(value) + 1) * sizeof(wchar_t)));
 }
 
 void CreateIdentifierSubkeys(HKEY classKey, const char* subkey, ULONG count, const GUID* ids)
@@ -171,7 +185,7 @@ HRESULT RunRegistrationScript(BOOL registering)
 }
 
 HRESULT RegisterAddInKeys(CLSID clsid, DWORD autoConnect, LCID locale, const char* displayName, const char* summary,
-                          const char* helpText, ULONG requiredCount, const CATID* required, ULONG environmentCount,
+                          const wchar_t* helpText, ULONG requiredCount, const CATID* required, ULONG environmentCount,
                           const CATID* environments, ULONG formatCount, const CLSID* formats)
 {
     ComPtr<ICatRegister> categories;
@@ -247,10 +261,9 @@ HRESULT RegisterServer()
     CString summary = LoadModuleString(IDS_SUMMARY, 512, kFallbackSummary);
     bool hasHelp = false;
     LoadModuleString(IDS_COMMAND_HELP_FILE, 256, "", &hasHelp);
-    CString helpText = hasHelp ? GetHelpFilePath() : CString();
-    RegisterAddInKeys(CLSID_SEAddin, kAutoConnect, locale, displayName, summary,
-                      hasHelp ? helpText.GetString() : nullptr, 0, nullptr, kEnvironmentCount, kEnvironmentCategories,
-                      0, nullptr);
+    std::wstring helpText = hasHelp ? GetHelpFilePathW() : std::wstring();
+    RegisterAddInKeys(CLSID_SEAddin, kAutoConnect, locale, displayName, summary, hasHelp ? helpText.c_str() : nullptr,
+                      0, nullptr, kEnvironmentCount, kEnvironmentCategories, 0, nullptr);
     return SUCCEEDED(result) ? S_OK : result;
 }
 

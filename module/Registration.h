@@ -8,9 +8,10 @@
 HRESULT RunRegistrationScript(BOOL registering);
 
 // The add-in keys below the class key: display name, summary, help, AutoConnect, the
-// environment categories and the implemented "Solid Edge Add-in" category.
+// environment categories and the implemented "Solid Edge Add-in" category. The help text is a
+// path, written as wide text so that it keeps every character of the folder.
 HRESULT RegisterAddInKeys(CLSID clsid, DWORD autoConnect, LCID locale, const char* displayName, const char* summary,
-                          const char* helpText, ULONG requiredCount, const CATID* required, ULONG environmentCount,
+                          const wchar_t* helpText, ULONG requiredCount, const CATID* required, ULONG environmentCount,
                           const CATID* environments, ULONG formatCount, const CLSID* formats);
 HRESULT UnregisterAddInKeys(CLSID clsid, ULONG requiredCount, const CATID* required, ULONG environmentCount,
                             const CATID* environments);

@@ -7,30 +7,36 @@
 
 #include "addin/HostBoundary.h"
 #include "afx/ModulePath.h"
+#include "afx/WideText.h"
 #include "product/ProductIdentity.h"
 #include "product/UserMessage.h"
 #include "tlmgui/TLMGUI.h"
 
 namespace {
 
-constexpr char kHelpFileName[] = "Pelorin.chm";
+constexpr wchar_t kHelpFileName[] = L"Pelorin.chm";
 constexpr char kHelpErrorMessage[] = "Error displaying Pelorin for Solid Edge help file.";
 
 }  // namespace
 
-CString GetHelpFilePath()
+std::wstring GetHelpFilePathW()
 {
     // The module this code is linked into, whatever its file is called.
-    CString modulePath = AfxModuleFilePath(AfxGetStaticModuleState()->m_hCurrentInstanceHandle);
-    return AfxFolderOfPath(modulePath) + kHelpFileName;
+    std::wstring modulePath = AfxModuleFilePathW(AfxGetStaticModuleState()->m_hCurrentInstanceHandle);
+    return AfxFolderOfPathW(modulePath) + kHelpFileName;
+}
+
+CString GetHelpFilePath()
+{
+    return AfxAnsiFromWide(GetHelpFilePathW().c_str());
 }
 
 void OnHelpCommand(ComPtr<IDispatch> application)
 {
     GuardEntry(ModuleState::AddIn, ReportToUser("Help"), [&] {
         BuildProductIdentity(std::move(application));
-        CString helpFile = GetHelpFilePath();
-        HINSTANCE result = ShellExecuteA(nullptr, "open", helpFile, "", nullptr, SW_SHOW);
+        std::wstring helpFile = GetHelpFilePathW();
+        HINSTANCE result = ShellExecuteW(nullptr, L"open", helpFile.c_str(), L"", nullptr, SW_SHOW);
         if (reinterpret_cast<std::uintptr_t>(result) <= 32)
             ShowUserMessage(kHelpErrorMessage);
     });

@@ -2,12 +2,15 @@
 
 #include <htmlhelp.h>
 
+#include <string>
+
 #include "afx/CString.h"
+#include "afx/WideText.h"
 #include "product/HelpCommand.h"
 
 namespace {
 
-using HtmlHelpFunction = HWND(WINAPI*)(HWND owner, LPCSTR file, UINT command, DWORD_PTR data);
+using HtmlHelpFunction = HWND(WINAPI*)(HWND owner, LPCWSTR file, UINT command, DWORD_PTR data);
 
 // The viewer lives in hhctrl.ocx, taken from the system folder by its full path so that no file
 // of that name elsewhere is loaded instead. It is loaded once and kept: its window may outlive
@@ -24,9 +27,9 @@ HMODULE HtmlHelpLibrary()
     return library;
 }
 
-bool IsFile(const char* path)
+bool IsFile(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesA(path);
+    DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -34,17 +37,19 @@ bool IsFile(const char* path)
 
 bool ShowHelpPage(HWND owner, const char* page)
 {
-    CString helpFile = GetHelpFilePath();
+    const std::wstring helpFile = GetHelpFilePathW();
     // Checked here, so that a missing file shows nothing at all rather than the viewer's own error.
     if (!IsFile(helpFile))
         return false;
     HMODULE library = HtmlHelpLibrary();
     // GetProcAddress answers a FARPROC; the export's real type is known by its name.
-    FARPROC address = library ? GetProcAddress(library, "HtmlHelpA") : nullptr;
+    FARPROC address = library ? GetProcAddress(library, "HtmlHelpW") : nullptr;
     auto htmlHelp = reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(address));
     if (!htmlHelp)
         return false;
-    HWND viewer = page ? htmlHelp(owner, helpFile, HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(page))
-                       : htmlHelp(owner, helpFile, HH_DISPLAY_TOC, 0);
+    const std::wstring widePage = AfxWideFromAnsi(page);
+    HWND viewer =
+        page ? htmlHelp(owner, helpFile.c_str(), HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(widePage.c_str()))
+             : htmlHelp(owner, helpFile.c_str(), HH_DISPLAY_TOC, 0);
     return viewer != nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "afx/WideText.h"
 #include "afx/WinApp.h"
 #include "product/ProductIdentity.h"
 
@@ -9,6 +10,13 @@ void ShowUserMessage(const char* text)
 {
     CWnd* owner = AfxGetThread()->GetMainWnd();
     MessageBoxA(owner ? owner->m_hWnd : nullptr, text, MessageCaption(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void ShowUserMessage(const wchar_t* text)
+{
+    CWnd* owner = AfxGetThread()->GetMainWnd();
+    MessageBoxW(owner ? owner->m_hWnd : nullptr, text, AfxWideFromAnsi(MessageCaption()).c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
 }
 
 CString DescribeCommandFailure(const char* command, const ComError& error)

@@ -6,6 +6,8 @@
 
 // MB_OK with the exclamation icon, owned by the thread's main window as the framework reports it.
 void ShowUserMessage(const char* text);
+// The same for a text that may name a path: every character of the path is shown.
+void ShowUserMessage(const wchar_t* text);
 
 // "The Export command could not finish: reading the host's version failed with 0x80004005 (...)."
 CString DescribeCommandFailure(const char* command, const ComError& error);

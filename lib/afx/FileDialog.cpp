@@ -1,6 +1,6 @@
 #include "afx/FileDialog.h"
 
-#include <cstring>
+#include "afx/WideText.h"
 
 namespace {
 
@@ -10,22 +10,24 @@ constexpr DWORD kFileBufferSize = 32768;  // room for long paths
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent)
-    : m_ofn{}, m_openFileDialog(openFileDialog), m_parent(parent), m_defaultExtension(defaultExtension),
-      m_fileBuffer(kFileBufferSize, 0)
+    : m_ofn{}, m_openFileDialog(openFileDialog), m_parent(parent),
+      m_defaultExtension(AfxWideFromAnsi(defaultExtension)), m_fileBuffer(kFileBufferSize, 0)
 {
-    if (fileName)
-        std::strncpy(m_fileBuffer.data(), fileName, kFileBufferSize - 1);
+    const std::wstring name = AfxWideFromAnsi(fileName);
+    name.copy(m_fileBuffer.data(), kFileBufferSize - 1);
     if (filter) {
-        m_filter.assign(filter, filter + std::strlen(filter) + 1);
-        for (char& c : m_filter)
-            if (c == '|')
+        const std::wstring parts = AfxWideFromAnsi(filter);
+        m_filter.assign(parts.begin(), parts.end());
+        m_filter.push_back(0);
+        for (wchar_t& c : m_filter)
+            if (c == L'|')
                 c = 0;
     }
     m_ofn.lStructSize = sizeof(m_ofn);
     m_ofn.Flags = flags | OFN_EXPLORER | OFN_ENABLESIZING;
     m_ofn.lpstrFile = m_fileBuffer.data();
     m_ofn.nMaxFile = kFileBufferSize;
-    m_ofn.lpstrDefExt = m_defaultExtension.IsEmpty() ? nullptr : m_defaultExtension.GetString();
+    m_ofn.lpstrDefExt = m_defaultExtension.empty() ? nullptr : m_defaultExtension.c_str();
     m_ofn.lpstrFilter = m_filter.empty() ? nullptr : m_filter.data();
 }
 
@@ -34,11 +36,16 @@ INT_PTR CFileDialog::DoModal()
     CWnd* owner = m_parent ? m_parent : AfxGetMainWnd();
     m_ofn.hwndOwner = owner ? owner->m_hWnd : nullptr;
     m_ofn.hInstance = AfxGetResourceHandle();
-    BOOL chosen = m_openFileDialog ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
+    BOOL chosen = m_openFileDialog ? GetOpenFileNameW(&m_ofn) : GetSaveFileNameW(&m_ofn);
     return chosen ? IDOK : IDCANCEL;
 }
 
 CString CFileDialog::GetPathName() const
 {
-    return CString(m_ofn.lpstrFile);
+    return AfxAnsiFromWide(m_ofn.lpstrFile);
+}
+
+std::wstring CFileDialog::GetPathNameW() const
+{
+    return std::wstring(m_ofn.lpstrFile);
 }

@@ -1,9 +1,11 @@
-// The common file dialog, explorer style, over GetOpenFileNameA / GetSaveFileNameA.
+// The common file dialog, explorer style, over GetOpenFileNameW / GetSaveFileNameW: the wide
+// dialog hands back the file the user chose, whatever characters its name has.
 #pragma once
 
 #include <windows.h>
 #include <commdlg.h>
 
+#include <string>
 #include <vector>
 
 #include "afx/CString.h"
@@ -20,14 +22,17 @@ public:
 
     // IDOK when the user chose a file, IDCANCEL otherwise (cancel or a dialog failure).
     INT_PTR DoModal();
-    CString GetPathName() const;  // folder, name and extension
+    // Folder, name and extension. The 8-bit form has look-alikes for what the ANSI code page
+    // cannot hold: open files by the wide one.
+    CString GetPathName() const;
+    std::wstring GetPathNameW() const;
 
-    OPENFILENAMEA m_ofn;
+    OPENFILENAMEW m_ofn;
 
 private:
     BOOL m_openFileDialog;
     CWnd* m_parent;
-    CString m_defaultExtension;
-    std::vector<char> m_filter;
-    std::vector<char> m_fileBuffer;
+    std::wstring m_defaultExtension;
+    std::vector<wchar_t> m_filter;
+    std::vector<wchar_t> m_fileBuffer;
 };

@@ -5,12 +5,13 @@
 
 #include "tlmio/3dm_writer.h"
 #include "tlmio/failure_text.h"
+#include "tlmio/path_text.h"
 
 namespace {
 
-CString g_3dmError;
+CString g_3dmError;  // the library's text (path_text.h)
 
-// `provenance` null: the library names itself.
+// `path` and the provenance's source in the library's text; `provenance` null: the library names itself.
 int WriteMeshes(const ON_ClassArray<ON_Mesh>& meshes, const CString& path, int options, int version,
                 const TLM3DMProvenance* provenance)
 {
@@ -30,20 +31,70 @@ int WriteMeshes(const ON_ClassArray<ON_Mesh>& meshes, const CString& path, int o
     return 0;
 }
 
+// The caller's provenance with its source path in the library's text.
+TLM3DMProvenance LibraryProvenanceOf(const TLM3DMProvenance& provenance)
+{
+    TLM3DMProvenance converted = provenance;
+    if (!provenance.sourcePathW.empty())
+        converted.sourcePath = tlmio::Utf8FromWide(provenance.sourcePathW.c_str()).c_str();
+    else
+        converted.sourcePath = tlmio::LibraryTextFromAnsi(provenance.sourcePath);
+    converted.sourcePathW.clear();
+    return converted;
+}
+
+// Both forms of the path meet here: `toLibraryText` converts it, which takes memory too.
+template <class Convert>
+int WriteConverted(const ON_ClassArray<ON_Mesh>& meshes, Convert toLibraryText, int options, int version,
+                   const TLM3DMProvenance* provenance)
+{
+    CString path;
+    TLM3DMProvenance converted;
+    try {
+        path = toLibraryText();
+        if (provenance)
+            converted = LibraryProvenanceOf(*provenance);
+    } catch (...) {
+        tlmio::FormatFailure(g_3dmError, "Not enough memory to write a 3DM file.");
+        return 0;
+    }
+    return WriteMeshes(meshes, path, options, version, provenance ? &converted : nullptr);
+}
+
 }  // namespace
 
 int TLM3DM::MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, CString path, int options, int version)
 {
-    return WriteMeshes(meshes, path, options, version, nullptr);
+    return WriteConverted(
+        meshes, [&] { return tlmio::LibraryTextFromAnsi(std::move(path)); }, options, version, nullptr);
 }
 
 int TLM3DM::MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, CString path, int options, int version,
                       const TLM3DMProvenance& provenance)
 {
-    return WriteMeshes(meshes, path, options, version, &provenance);
+    return WriteConverted(
+        meshes, [&] { return tlmio::LibraryTextFromAnsi(std::move(path)); }, options, version, &provenance);
+}
+
+int TLM3DM::MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, const wchar_t* path, int options, int version)
+{
+    return WriteConverted(
+        meshes, [&] { return CString(tlmio::Utf8FromWide(path).c_str()); }, options, version, nullptr);
+}
+
+int TLM3DM::MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, const wchar_t* path, int options, int version,
+                      const TLM3DMProvenance& provenance)
+{
+    return WriteConverted(
+        meshes, [&] { return CString(tlmio::Utf8FromWide(path).c_str()); }, options, version, &provenance);
 }
 
 CString TLM3DM::GetError()
 {
-    return tlmio::CopyFailure(g_3dmError);
+    return tlmio::AnsiFromLibraryText(g_3dmError);
+}
+
+std::wstring TLM3DM::GetErrorW()
+{
+    return tlmio::WideFromLibraryText(g_3dmError);
 }

@@ -1,7 +1,14 @@
 // The mesh-file library TLMIO ("TLMIO.dll" on Windows): STL files to meshes, meshes to 3DM files.
 // Nothing throws across this interface: every operation returns 0 on failure and leaves the
 // reason in its class's GetError().
+//
+// Paths come as 8-bit text in the system's code page (the ANSI code page on Windows, where a name
+// that it cannot hold does not reach the disk) or as wide text, which on Windows names any file.
+// Both forms call one implementation; the GetError texts keep every character of the paths they
+// name in GetErrorW, and GetError gives them in the 8-bit code page.
 #pragma once
+
+#include <string>
 
 #include "afx/CString.h"
 #include "on/ON_Mesh.h"
@@ -25,8 +32,11 @@ public:
     // nonzero on success; on failure `meshes` is left as it was.
     static int STLToMesh(CString path, ON_ClassArray<ON_Mesh>& meshes);
     static int STLToMesh(CString path, ON_ClassArray<ON_Mesh>& meshes, double creaseAngleDegrees);
+    static int STLToMesh(const wchar_t* path, ON_ClassArray<ON_Mesh>& meshes);
+    static int STLToMesh(const wchar_t* path, ON_ClassArray<ON_Mesh>& meshes, double creaseAngleDegrees);
     // The reason for the last failed read, naming the file and the place.
     static CString GetError();
+    static std::wstring GetErrorW();
 };
 
 // Where a 3DM file comes from. The application is named in the file's start comment and its
@@ -38,6 +48,7 @@ struct TLM3DMProvenance {
     CString applicationUrl;      // may be empty
     CString applicationDetails;  // may be empty: then "NAME version VERSION"
     CString sourcePath;          // may be empty: no file to keep
+    std::wstring sourcePathW;    // the source as a wide path; when not empty, used in place of sourcePath
 };
 
 class TLMIO_API TLM3DM {
@@ -49,5 +60,9 @@ public:
     static int MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, CString path, int options, int version);
     static int MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, CString path, int options, int version,
                          const TLM3DMProvenance& provenance);
+    static int MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, const wchar_t* path, int options, int version);
+    static int MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, const wchar_t* path, int options, int version,
+                         const TLM3DMProvenance& provenance);
     static CString GetError();
+    static std::wstring GetErrorW();
 };

@@ -52,7 +52,7 @@ bool AtomicFile::Open(const char* path, CString& error)
         return Fail(error, "the path names a folder, not a file");
     if (kind == PathKind::Other) {
         m_direct = true;
-        m_file = std::fopen(path, "wb");
+        m_file = OpenForWriting(path);
         if (!m_file)
             return Fail(error, SystemErrorText(errno));
         return true;
@@ -168,7 +168,7 @@ void AtomicFile::Discard()
         m_file = nullptr;
     }
     if (!m_tempPath.empty()) {
-        std::remove(m_tempPath.c_str());
+        RemoveFile(m_tempPath.c_str());
         UnlistPendingTempFile(m_pendingEntry);
         m_pendingEntry = -1;
         m_tempPath.clear();

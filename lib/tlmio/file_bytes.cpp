@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <string>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #endif
 
 #include "tlmio/handle_owner.h"
+#include "tlmio/path_text.h"
 #include "tlmio/system_error_text.h"
 
 namespace tlmio {
@@ -103,12 +106,13 @@ FileBytesFailure FileBytes::Open(const char* path)
 {
     Release();
     m_reason.Empty();
-    HandleOwner file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const std::wstring widePath = WideFromUtf8(path);
+    HandleOwner file(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         // Opening a folder fails with "access denied", which would send the user the wrong way.
-        DWORD attributes = GetFileAttributesA(path);
+        DWORD attributes = GetFileAttributesW(widePath.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return Fail(FileBytesFailure::kIsFolder, 0);
         return Fail(FileBytesFailure::kCannotOpen, static_cast<int>(code));

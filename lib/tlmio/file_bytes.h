@@ -22,7 +22,7 @@ public:
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
 
-    // Replaces any earlier content with the file at `path` (8-bit text, the system's code page).
+    // Replaces any earlier content with the file at `path` (the library's text, path_text.h).
     // On failure the object is empty and SystemReason() holds the system's own text, if any.
     FileBytesFailure Open(const char* path);
 

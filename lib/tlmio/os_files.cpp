@@ -14,6 +14,7 @@
 #endif
 
 #include "tlmio/handle_owner.h"
+#include "tlmio/path_text.h"
 #include "tlmio/system_error_text.h"
 
 namespace tlmio {
@@ -39,8 +40,13 @@ constexpr char kSeparator = '/';
 PathKind QueryPathKind(const char* path, int& errorNumber)
 {
     errorNumber = 0;
+#ifdef _WIN32
+    struct _stat64 info;
+    if (_wstat64(WideFromUtf8(path).c_str(), &info) != 0) {
+#else
     struct stat info;
     if (stat(path, &info) != 0) {
+#endif
         errorNumber = errno;
         return errorNumber == ENOENT ? PathKind::Missing : PathKind::Unknown;
     }
@@ -54,8 +60,9 @@ bool QueryFileId(const char* path, FileId& id)
 #ifdef _WIN32
     // Opening for no access at all reads a file's identity even while others hold it open;
     // the backup flag lets the call open folders too.
-    const HandleOwner file(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const HandleOwner file(CreateFileW(WideFromUtf8(path).c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (file.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file.Get(), &info))
         return false;
@@ -112,7 +119,7 @@ std::FILE* CreateNewFile(const char* path, const char* likeFile, int& errorNumbe
     errorNumber = 0;
 #ifdef _WIN32
     (void)likeFile;
-    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int fd = _wopen(WideFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
     const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 #endif
@@ -137,6 +144,24 @@ std::FILE* CreateNewFile(const char* path, const char* likeFile, int& errorNumbe
 #endif
     }
     return file;
+}
+
+std::FILE* OpenForWriting(const char* path)
+{
+#ifdef _WIN32
+    return _wfopen(WideFromUtf8(path).c_str(), L"wb");
+#else
+    return std::fopen(path, "wb");
+#endif
+}
+
+bool RemoveFile(const char* path)
+{
+#ifdef _WIN32
+    return _wremove(WideFromUtf8(path).c_str()) == 0;
+#else
+    return std::remove(path) == 0;
+#endif
 }
 
 bool SeekFile(std::FILE* file, uint64_t offset)
@@ -168,7 +193,8 @@ bool FlushToDisk(std::FILE* file, CString& reason)
 bool RenameOver(const char* source, const char* target, CString& reason)
 {
 #ifdef _WIN32
-    if (!MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(WideFromUtf8(source).c_str(), WideFromUtf8(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         reason = WindowsErrorText(GetLastError());
         return false;
     }

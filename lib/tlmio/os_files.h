@@ -1,5 +1,6 @@
 // What file output needs from the operating system: exclusive creation, flushing to the disk,
-// replacing a file in one step and path syntax.
+// replacing a file in one step and path syntax. Paths are the library's text (path_text.h):
+// on Windows UTF-8, opened through the system's wide calls, so any name works.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,10 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // Creates `path` for binary writing, failing if it exists (errno in `errorNumber`). The new
 // file takes the permissions of `likeFile` when that is given and exists.
 std::FILE* CreateNewFile(const char* path, const char* likeFile, int& errorNumber);
+
+// fopen(path, "wb") and remove(path) for the library's paths.
+std::FILE* OpenForWriting(const char* path);
+bool RemoveFile(const char* path);
 
 bool SeekFile(std::FILE* file, uint64_t offset);
 

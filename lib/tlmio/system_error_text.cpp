@@ -5,6 +5,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <string>
+
+#include "tlmio/path_text.h"
 #endif
 
 namespace tlmio {
@@ -19,28 +23,28 @@ CString SystemErrorText(int errorNumber)
 namespace {
 
 struct LocalFreer {
-    void operator()(char* text) const { LocalFree(text); }
+    void operator()(wchar_t* text) const { LocalFree(text); }
 };
 
-bool IsTrailer(char c)
+bool IsTrailer(wchar_t c)
 {
-    return c == '\r' || c == '\n' || c == ' ' || c == '.';
+    return c == L'\r' || c == L'\n' || c == L' ' || c == L'.';
 }
 
 }  // namespace
 
 CString WindowsErrorText(unsigned long code)
 {
-    char* text = nullptr;
+    wchar_t* text = nullptr;
     DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    const std::unique_ptr<char, LocalFreer> owner(text);
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    const std::unique_ptr<wchar_t, LocalFreer> owner(text);
     while (text && length > 0 && IsTrailer(text[length - 1]))
         --length;
     CString result;
     if (text && length > 0)
-        result = CString(text, static_cast<int>(length));
+        result = Utf8FromWide(std::wstring(text, length).c_str()).c_str();
     else
         result.Format("system error %lu", code);
     return result;

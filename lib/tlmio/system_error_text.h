@@ -1,4 +1,5 @@
-// The system's own words for an error code, the one place the library asks for them.
+// The system's own words for an error code, the one place the library asks for them, in the
+// library's text (path_text.h).
 #pragma once
 
 #include "afx/CString.h"

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "tests/kit/wide_text.h"
+
 namespace wintest {
 
 namespace {
@@ -26,28 +28,28 @@ HWND DefaultAnswer()
 
 std::string ModulePath(HMODULE module)
 {
-    char path[MAX_PATH] = "";
-    DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
-    return std::string(path, length);
+    wchar_t path[MAX_PATH] = L"";
+    DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    return Utf8(std::wstring(path, length));
 }
 
-HWND WINAPI RecordHtmlHelp(HWND owner, LPCSTR file, UINT command, DWORD_PTR data)
+HWND WINAPI RecordHtmlHelp(HWND owner, LPCWSTR file, UINT command, DWORD_PTR data)
 {
     HtmlHelpCall call;
     call.library = g_recorder.askedLibrary;
     call.owner = owner;
-    call.file = file ? file : "(null)";
+    call.file = file ? Utf8(file) : "(null)";
     call.command = command;
     call.data = data;
     if (command == HH_DISPLAY_TOPIC && data)
-        call.page = reinterpret_cast<const char*>(data);
+        call.page = Utf8(reinterpret_cast<const wchar_t*>(data));
     g_recorder.calls.push_back(call);
     return g_recorder.answer;
 }
 
 FARPROC WINAPI HandOutRecorder(HMODULE module, LPCSTR name)
 {
-    if (!IS_INTRESOURCE(name) && std::strcmp(name, "HtmlHelpA") == 0) {
+    if (!IS_INTRESOURCE(name) && std::strcmp(name, "HtmlHelpW") == 0) {
         g_recorder.askedLibrary = ModulePath(module);
         return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&RecordHtmlHelp));
     }

@@ -1,7 +1,7 @@
 // Records the HTML Help calls of a module that loads the viewer at run time, as the add-in does
-// (hhctrl.ocx, then GetProcAddress "HtmlHelpA"): its GetProcAddress import is redirected so that
-// it hands out a recorder for "HtmlHelpA" and the real function for every other name. No viewer
-// ever opens.
+// (hhctrl.ocx, then GetProcAddress "HtmlHelpW"): its GetProcAddress import is redirected so that
+// it hands out a recorder for "HtmlHelpW" and the real function for every other name. No viewer
+// ever opens. Texts are UTF-8.
 //
 //   wintest::HtmlHelpRecorder viewer(addinModule);
 //   ASSERT_TRUE(viewer.Active());
@@ -40,7 +40,7 @@ public:
     bool Active() const noexcept { return m_interception.Active(); }
     const std::vector<HtmlHelpCall>& Calls() const;
     void Clear();
-    // What the recorded HtmlHelpA returns: the viewer's window (default), or null for "not shown".
+    // What the recorded HtmlHelpW returns: the viewer's window (default), or null for "not shown".
     void Answer(HWND viewer);
 
 private:

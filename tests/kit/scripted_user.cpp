@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/kit/wide_text.h"
+
 namespace wintest {
 
 namespace {
@@ -44,11 +46,11 @@ std::string WindowText(HWND window)
 {
     if (!window)
         return std::string();
-    int length = GetWindowTextLengthA(window);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    int copied = GetWindowTextA(window, &text[0], length + 1);
+    int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    int copied = GetWindowTextW(window, &text[0], length + 1);
     text.resize(static_cast<std::size_t>(std::max(copied, 0)));
-    return text;
+    return Utf8(text);
 }
 
 std::string ClassName(HWND window)
@@ -179,10 +181,7 @@ void TypeInto(HWND edit, const std::string& text)
 {
     SendMessageW(edit, EM_SETSEL, 0, -1);
     SendMessageW(edit, WM_CLEAR, 0, 0);
-    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &wide[0], length);
-    for (wchar_t c : wide)
+    for (wchar_t c : Wide(text))
         SendMessageW(edit, WM_CHAR, c, 0);
 }
 

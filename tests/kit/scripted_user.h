@@ -14,7 +14,8 @@
 // No or OK, whichever it has), so the test fails instead of hanging. A message box that lacks the
 // scripted button also counts as unexpected (the button is still sent, which closes it). Every test that opens
 // dialogs also needs a Watchdog (watchdog.h): a dialog the hook never sees would wait forever.
-// Only one ScriptedUser may exist at a time; it works on the thread that created it.
+// Only one ScriptedUser may exist at a time; it works on the thread that created it. Every text,
+// read or typed, is UTF-8 (wide_text.h), so that a script can name any file.
 #pragma once
 
 #include <windows.h>

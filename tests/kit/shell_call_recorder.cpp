@@ -1,5 +1,7 @@
 #include "tests/kit/shell_call_recorder.h"
 
+#include "tests/kit/wide_text.h"
+
 namespace wintest {
 
 namespace {
@@ -12,21 +14,22 @@ struct RecorderState {
 };
 RecorderState g_recorder;
 
-std::string TextOrNull(LPCSTR text)
+std::string TextOrNull(LPCWSTR text)
 {
-    return text ? text : "(null)";
+    return text ? Utf8(text) : "(null)";
 }
 
-HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder, INT show)
+HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR folder,
+                                    INT show)
 {
     ShellCall call;
     call.owner = owner;
     call.verb = TextOrNull(verb);
     call.file = TextOrNull(file);
     call.parametersNull = parameters == nullptr;
-    call.parameters = parameters ? parameters : "";
+    call.parameters = Utf8(parameters);
     call.folderNull = folder == nullptr;
-    call.folder = folder ? folder : "";
+    call.folder = Utf8(folder);
     call.show = show;
     g_recorder.calls.push_back(call);
     return reinterpret_cast<HINSTANCE>(g_recorder.answer);
@@ -35,7 +38,7 @@ HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR
 }  // namespace
 
 ShellCallRecorder::ShellCallRecorder(HMODULE module)
-    : m_interception(module, "shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(&RecordShellExecute))
+    : m_interception(module, "shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&RecordShellExecute))
 {
     g_recorder = RecorderState();
 }

@@ -1,5 +1,5 @@
-// Records the ShellExecuteA calls of a module through its import table, so that nothing the
-// code under test asks the shell to open is started for real.
+// Records the ShellExecuteW calls of a module through its import table, so that nothing the
+// code under test asks the shell to open is started for real. Texts are UTF-8.
 //
 //   wintest::ShellCallRecorder shell(addinModule);
 //   ASSERT_TRUE(shell.Active());
@@ -40,7 +40,7 @@ public:
     bool Active() const noexcept { return m_interception.Active(); }
     const std::vector<ShellCall>& Calls() const;
     void Clear();
-    // What the recorded ShellExecuteA returns: above 32 (the default, 42) when the shell opened
+    // What the recorded ShellExecuteW returns: above 32 (the default, 42) when the shell opened
     // the file, else the shell's error code.
     void Answer(INT_PTR result);
 

@@ -1,7 +1,8 @@
-// Pelorin.dll installed where users install it: in a folder whose path has blanks and a letter
-// beyond ASCII, and as a copy under another file name. Help and help on a command find the help
-// file beside the module it runs from, and a missing help file shows nothing. ShellExecuteA and
-// HtmlHelpA are recorded, so no other program and no viewer starts.
+// Pelorin.dll installed where users install it: in a folder whose path has blanks and letters
+// beyond ASCII (also ones that the ANSI code page cannot hold), and as a copy under another file
+// name. Help and help on a command find the help file beside the module it runs from, and a
+// missing help file shows nothing. ShellExecuteW and HtmlHelpW are recorded, so no other program
+// and no viewer starts.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,27 +16,13 @@
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
 #include "tests/kit/test_support.h"
+#include "tests/kit/wide_text.h"
 #include "tests/win/addin_fixture.h"
 
 namespace {
 
-std::wstring Wide(const std::string& ansi)
-{
-    int length = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &wide[0], length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
-
-std::string Ansi(const std::wstring& wide)
-{
-    int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &ansi[0], length, nullptr, nullptr);
-    ansi.resize(ansi.size() - 1);
-    return ansi;
-}
+using wintest::Utf8;
+using wintest::Wide;
 
 // Pelorin.dll, renamed to `dllName`, and the libraries it needs (with or without the help file),
 // copied into `folder` below a fresh temporary folder; all of it goes at the end of scope.
@@ -45,7 +32,7 @@ public:
     {
         std::wstring source = wintest::PelorinDllPath();
         source.resize(source.find_last_of(L'\\') + 1);
-        m_folder = Wide(m_root.path());
+        m_folder = Wide(m_root.path());  // ASCII
         for (std::size_t start = 0; start <= folder.size();) {
             std::size_t end = folder.find(L'\\', start);
             if (end == std::wstring::npos)
@@ -64,7 +51,7 @@ public:
             if (CopyFileW((source + copy.first).c_str(), target.c_str(), FALSE))
                 m_files.push_back(target);
             else
-                ADD_FAILURE() << "cannot copy " << Ansi(copy.first) << ": error " << GetLastError();
+                ADD_FAILURE() << "cannot copy " << Utf8(copy.first) << ": error " << GetLastError();
         }
     }
     PlacedAddIn(const PlacedAddIn&) = delete;
@@ -137,13 +124,14 @@ TEST(ModuleFolder, HelpFindsTheHelpFileBesideTheModuleWhereverItIsAndWhateverItI
     } cases[] = {
         {L"Program Files\\Konstruktion M\u00fcller\\Pelorin", L"Pelorin.dll"},
         {L"Renamed copy", L"Pelorin Export.dll"},
+        // Beyond the ANSI code page: Latin-extended with a look-alike there ("Lodz"), Cyrillic,
+        // Greek, CJK.
+        {L"Łódź\\Модуль Ελλάδα 東京", L"Pelorin.dll"},
     };
     for (const auto& c : cases) {
         PlacedAddIn placed(c.folder, c.dllName, true);
-        const std::string folder = Ansi(placed.Folder());
+        const std::string folder = Utf8(placed.Folder());
         SCOPED_TRACE(folder);
-        // The folder's name must survive the ANSI code page, or the case would prove nothing.
-        ASSERT_EQ(Wide(folder), placed.Folder());
         const std::string helpFile = folder + "\\Pelorin.chm";
 
         HelpRun run = RunHelp(placed.DllPath(), true);

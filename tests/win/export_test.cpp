@@ -72,13 +72,13 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return names;
 }
 
-DWORD WINAPI NoTemporaryFolder(DWORD, LPSTR)
+DWORD WINAPI NoTemporaryFolder(DWORD, LPWSTR)
 {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return 0;
 }
 
-BOOL WINAPI SaveDialogNotCreated(LPOPENFILENAMEA)
+BOOL WINAPI SaveDialogNotCreated(LPOPENFILENAMEW)
 {
     return FALSE;
 }
@@ -375,7 +375,7 @@ TEST_F(ExtractionTest, AFailingHostCallIsContainedInTheCommand)
 TEST_F(ExtractionTest, WithoutATemporaryFolderExportSaysSoAndTheHostSavesNothing)
 {
     _putenv("temp=");
-    wintest::ImportInterception tempPath(GetModuleHandleA(nullptr), "kernel32.dll", "GetTempPathA",
+    wintest::ImportInterception tempPath(GetModuleHandleA(nullptr), "kernel32.dll", "GetTempPathW",
                                          reinterpret_cast<void*>(&NoTemporaryFolder));
     ASSERT_TRUE(tempPath.Active());
     EXPECT_EQ(std::string(TempStlPath()), "");
@@ -406,7 +406,7 @@ TEST_F(ExtractionTest, AStaleTemporaryFileThatCannotBeDeletedFailsTheExportNamin
 TEST_F(ExtractionTest, ASaveDialogThatCannotBeShownIsOneMessageNotACancel)
 {
     HMODULE self = GetModuleHandleA(nullptr);
-    wintest::ImportInterception dialog(self, "comdlg32.dll", "GetSaveFileNameA",
+    wintest::ImportInterception dialog(self, "comdlg32.dll", "GetSaveFileNameW",
                                        reinterpret_cast<void*>(&SaveDialogNotCreated));
     wintest::ImportInterception error(self, "comdlg32.dll", "CommDlgExtendedError",
                                       reinterpret_cast<void*>(&SaveDialogError));

@@ -23,7 +23,7 @@ BOOL WINAPI RecordWinHelp(HWND, LPCSTR, UINT command, ULONG_PTR)
 TEST(ImportHook, RedirectsAndRestoresAModulesImports)
 {
     HMODULE self = GetModuleHandleA(nullptr);
-    void* shellBefore = wintest::ImportedAddress(self, "shell32", "ShellExecuteA");
+    void* shellBefore = wintest::ImportedAddress(self, "shell32", "ShellExecuteW");
     void* helpBefore = wintest::ImportedAddress(self, "USER32.DLL", "WinHelpA");
     ASSERT_NE(shellBefore, nullptr);
     ASSERT_NE(helpBefore, nullptr);
@@ -32,17 +32,17 @@ TEST(ImportHook, RedirectsAndRestoresAModulesImports)
         wintest::ImportInterception help(self, "user32", "WinHelpA", reinterpret_cast<void*>(&RecordWinHelp));
         ASSERT_TRUE(shell.Active());
         ASSERT_TRUE(help.Active());
-        EXPECT_NE(wintest::ImportedAddress(self, "shell32", "ShellExecuteA"), shellBefore);
+        EXPECT_NE(wintest::ImportedAddress(self, "shell32", "ShellExecuteW"), shellBefore);
         EXPECT_EQ(help.Original(), helpBefore);
 
-        HINSTANCE result = ShellExecuteA(nullptr, "open", "C:\\help\\Pelorin.chm", nullptr, nullptr, SW_SHOWNORMAL);
+        HINSTANCE result = ShellExecuteW(nullptr, L"open", L"C:\\help\\Łódź.chm", nullptr, nullptr, SW_SHOWNORMAL);
         EXPECT_EQ(reinterpret_cast<INT_PTR>(result), 42);
         ASSERT_EQ(shell.Calls().size(), 1u);
-        EXPECT_EQ(shell.Calls()[0].file, "C:\\help\\Pelorin.chm");
+        EXPECT_EQ(shell.Calls()[0].file, "C:\\help\\Łódź.chm");  // UTF-8
         EXPECT_TRUE(WinHelpA(nullptr, "C:\\help\\Pelorin.hlp", HELP_FINDER, 0));
         EXPECT_EQ(g_helpCommand, UINT(HELP_FINDER));
     }
-    EXPECT_EQ(wintest::ImportedAddress(self, "shell32", "ShellExecuteA"), shellBefore);
+    EXPECT_EQ(wintest::ImportedAddress(self, "shell32", "ShellExecuteW"), shellBefore);
     EXPECT_EQ(wintest::ImportedAddress(self, "user32", "WinHelpA"), helpBefore);
 
     // What the module does not import stays as it is.

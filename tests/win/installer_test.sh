@@ -171,6 +171,35 @@ check "no installed file left" none_installed
 check "the user's file stays, and so the folder" test "$(cat "$dir_unix/part.3dm")" = "the user's model"
 check "no uninstall entry" key_absent "$entry"
 
+echo "== a folder whose name the ANSI code page cannot hold"
+# No blanks: /D= takes the rest of the command line, unquoted.
+wide_dir='C:\Łódź_Модуль\Ελλάδα_東京'
+wide_unix=$(unix "$wide_dir")
+# A REG_SZ value as `reg export` writes it (UTF-16), so that every letter survives: KEY NAME ("@": the default).
+exported_value() {
+  rm -f "$build/installer-value.reg"
+  "$WINE64" reg export "$1" "$(windows "$build/installer-value.reg")" /y $view >/dev/null 2>&1 || return 0
+  local name='"'$2'"'; [ "$2" = @ ] && name=@
+  iconv -f UTF-16 -t UTF-8 "$build/installer-value.reg" | tr -d '\r' |
+    awk -v n="$name=" 'index($0, n) == 1 { print substr($0, length(n) + 1); exit }' | sed 's/^"//; s/"$//; s/\\\\/\\/g'
+  rm -f "$build/installer-value.reg"
+}
+check "Setup /S /D=$wide_dir exits 0" exits 0 "$installer" /S "/D=$wide_dir"
+dir_unix=$wide_unix
+check "the four files, as built, there" same_as_built
+check "InprocServer32 names the DLL there" test "$(exported_value "$class_key\\InprocServer32" @)" = "$wide_dir\\Pelorin.dll"
+check "Help names the help file there" test "$(exported_value "$class_key\\Help" 409)" = "$wide_dir\\Pelorin.chm"
+session=$("$WINE" "$build/bin/sehost.exe" --session "$(windows "$out")\\wide.3dm" 2>/dev/null | tr -d '\r')
+session_rc=$?
+check "the scripted session passes with the add-in there" test "$session_rc" -eq 0
+check "its server and help file there" grep -qF "server $wide_dir\\Pelorin.dll" <<<"$session"
+check "Help opens the help file there" grep -qF "the shell was asked to open \"$wide_dir\\Pelorin.chm\"" <<<"$session"
+check "Uninstall /S exits 0" exits 0 "$wide_dir\\Uninstall.exe" /S
+check "no installed file left" none_installed
+check "the folder removed" test ! -e "$wide_unix"
+check "no class key" key_absent "$class_key"
+check "no uninstall entry" key_absent "$entry"
+
 echo "$failures failure(s)"
 if [ "$failures" -eq 0 ]; then
   stop_server

@@ -144,8 +144,9 @@ done
 
 echo "== module folders as users have them"
 # Folder (below the build folder) and file name of the module; the help file lies beside it.
+# The last one's letters are beyond the ANSI code page (1252): Latin-extended, Cyrillic, Greek, CJK.
 placements=("O'Brien add-ins" Pelorin.dll  "Program Files/Konstruktion Müller/Pelorin" Pelorin.dll
-            "Renamed copy" "Pelorin Export.dll")
+            "Renamed copy" "Pelorin Export.dll"  "Łódź/Модуль Ελλάδα 東京" Pelorin.dll)
 for ((i = 0; i < ${#placements[@]}; i += 2)); do
   folder_unix="$build/${placements[i]}" dll=${placements[i + 1]}
   echo "-- $folder_unix/$dll"

@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "tests/kit/wide_text.h"
 
 namespace {
 
@@ -92,8 +95,8 @@ HANDLE LimitedToken()
 
 bool StartInJob(const Options& options, HANDLE job, PROCESS_INFORMATION& process)
 {
-    std::string commandLine = options.commandLine;
-    STARTUPINFOA startup{};
+    std::wstring commandLine = wintest::Wide(options.commandLine);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     Handle token(options.unelevated ? LimitedToken() : nullptr);
     if (options.unelevated && !token.Get()) {
@@ -101,12 +104,12 @@ bool StartInJob(const Options& options, HANDLE job, PROCESS_INFORMATION& process
         return false;
     }
     // Suspended until it is in the job, so that nothing it starts escapes the job.
-    BOOL started = token.Get() ? CreateProcessAsUserA(token.Get(), nullptr, &commandLine[0], nullptr, nullptr, FALSE,
+    BOOL started = token.Get() ? CreateProcessAsUserW(token.Get(), nullptr, &commandLine[0], nullptr, nullptr, FALSE,
                                                       CREATE_SUSPENDED, nullptr, nullptr, &startup, &process)
-                               : CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                               : CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
                                                 nullptr, nullptr, &startup, &process);
     if (!started) {
-        std::fprintf(stderr, "run_watched: cannot start %s (error %lu)\n", commandLine.c_str(), GetLastError());
+        std::fprintf(stderr, "run_watched: cannot start %s (error %lu)\n", options.commandLine.c_str(), GetLastError());
         return false;
     }
     if (!AssignProcessToJobObject(job, process.hProcess)) {
@@ -155,10 +158,18 @@ BOOL CALLBACK CloseMessageBoxOfJob(HWND window, LPARAM jobParameter)
 
 }  // namespace
 
-int main(int argc, char** argv)
+// The arguments are wide text, any name; inside they are UTF-8.
+int wmain(int argc, wchar_t** wideArguments)
 {
+    std::vector<std::string> texts;
+    for (int i = 0; i < argc; ++i)
+        texts.push_back(wintest::Utf8(wideArguments[i]));
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(&text[0]);
+    argv.push_back(nullptr);
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
+    if (!ParseOptions(argc, argv.data(), options)) {
         std::fprintf(stderr, "usage: run_watched [--unelevated] [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n");
         return 2;
     }

@@ -7,6 +7,7 @@
 #include "com/ComPtr.h"
 #include "com/GuidText.h"
 #include "com/RegKey.h"
+#include "tests/kit/wide_text.h"
 
 namespace sehost {
 
@@ -14,15 +15,17 @@ const CATID kCatidSolidEdgeAddIn = {0x26B1D2D1, 0x2B03, 0x11D2, {0xB5, 0x89, 0x0
 
 namespace {
 
+// UTF-8, so that a path keeps every character.
 std::string StringValue(HKEY key, const char* name)
 {
-    char buffer[2048] = "";
-    DWORD size = sizeof(buffer) - 1;
+    wchar_t buffer[2048] = L"";
+    DWORD size = sizeof(buffer) - sizeof(wchar_t);
     DWORD type = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key, name ? wintest::Wide(name).c_str() : nullptr, nullptr, &type,
+                         reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
         type != REG_SZ)
         return std::string();
-    return std::string(buffer);
+    return wintest::Utf8(buffer);
 }
 
 std::string SubkeyString(HKEY key, const char* subkey, const char* name)

@@ -48,7 +48,7 @@ struct HostConfig {
     HRESULT saveResult = S_OK;  // what the save method returns (any HRESULT)
     SaveWrites saveWrites = SaveWrites::Model;
     std::string saveBytes;
-    std::string modelFile;  // ANSI path
+    std::string modelFile;  // UTF-8 path
 
     // Environments and their command bars (environment.h).
     bool environmentAnswersDispatch = true;  // false: the environment refuses IDispatch (E_NOINTERFACE)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "com/Bstr.h"
+#include "tests/kit/wide_text.h"
 
 namespace sehost {
 
@@ -72,8 +73,8 @@ std::string VariantText(const VARIANT& value)
             return "(empty)";
         case VT_NULL:
             return "(null)";
-        case VT_BSTR:
-            return BstrToAnsi(value.bstrVal).GetString();
+        case VT_BSTR:  // UTF-8: a path keeps every character
+            return wintest::Utf8(value.bstrVal);
         case VT_I2:
             std::snprintf(text, sizeof text, "%d", value.iVal);
             return text;

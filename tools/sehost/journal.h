@@ -17,7 +17,7 @@ struct JournalEntry {
     WORD flags = 0;                  // the wFlags of the call (DISPATCH_METHOD, DISPATCH_PROPERTYGET, ...)
     unsigned argumentCount = 0;      // cArgs
     std::vector<VARTYPE> argumentTypes;  // in call order (DISPPARAMS holds them reversed)
-    std::vector<std::string> arguments;  // in call order, as text: a BSTR's characters, a number's digits
+    std::vector<std::string> arguments;  // in call order, as text: a BSTR's characters (UTF-8), a number's digits
     HRESULT result = S_OK;
     std::string note;  // what the call did beyond its result, e.g. "wrote 960 facets"
 

@@ -4,14 +4,17 @@
 //                                                the document's save writing the bundled MODEL or
 //                                                copying PATH.stl, the named host calls failing
 //   sehost --write-model NAME PATH.stl [--ascii] a bundled sample model as the STL a save writes
+// Its arguments are wide text, any name; inside and in what it prints, texts are UTF-8.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "com/Bstr.h"
 #include "com/ComError.h"
 #include "tools/sehost/session.h"
 #include "tools/sehost/session_arguments.h"
+#include "tests/kit/wide_text.h"
 #include "tools/sehost/stl_file.h"
 
 #include <ole2.h>
@@ -39,7 +42,8 @@ int WriteModel(const char* name, const char* path, sehost::StlFormat format)
         std::fprintf(stderr, "sehost: no sample model named \"%s\"\n", name);
         return Usage();
     }
-    HRESULT hr = sehost::WriteFileBytes(Bstr(path).Get(), sehost::StlBytes(*model, format));
+    const std::wstring widePath = wintest::Wide(path);
+    HRESULT hr = sehost::WriteFileBytes(widePath.c_str(), sehost::StlBytes(*model, format));
     if (FAILED(hr)) {
         std::fprintf(stderr, "sehost: cannot write \"%s\": %s\n", path, DescribeHResult(hr).GetString());
         return 1;
@@ -49,9 +53,7 @@ int WriteModel(const char* name, const char* path, sehost::StlFormat format)
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--write-model") == 0) {
         if (argc == 5 && std::strcmp(argv[4], "--ascii") != 0)
@@ -66,7 +68,7 @@ int main(int argc, char** argv)
             return Usage();
         }
         if (!options.modelFile.empty()) {
-            const DWORD attributes = GetFileAttributesA(options.modelFile.c_str());
+            const DWORD attributes = GetFileAttributesW(wintest::Wide(options.modelFile).c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
                 std::fprintf(stderr, "sehost: no STL file at \"%s\"\n", options.modelFile.c_str());
                 return 1;
@@ -80,4 +82,25 @@ int main(int argc, char** argv)
         return result;
     }
     return Usage();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < argc; ++i)
+        texts.push_back(wintest::Utf8(argv[i]));
+    std::vector<char*> arguments;
+    for (std::string& text : texts)
+        arguments.push_back(&text[0]);
+    arguments.push_back(nullptr);
+    // A console shows the UTF-8 it prints; a pipe or a file gets it as it is.
+    const UINT outputCodePage = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+    const int result = Run(argc, arguments.data());
+    std::fflush(stdout);
+    if (outputCodePage)
+        SetConsoleOutputCP(outputCodePage);
+    return result;
 }

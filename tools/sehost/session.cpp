@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tests/kit/import_hook.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
+#include "tests/kit/wide_text.h"
 #include "tools/sehost/addin_discovery.h"
 #include "tools/sehost/addin_library.h"
 #include "tools/sehost/failure_argument.h"
@@ -56,10 +58,10 @@ std::string HexCode(HRESULT hr)
 }
 
 // Export's save dialog is timed, so that what the add-in itself takes can be told apart.
-using GetSaveFileNameFunction = BOOL(WINAPI*)(LPOPENFILENAMEA);
+using GetSaveFileNameFunction = BOOL(WINAPI*)(LPOPENFILENAMEW);
 GetSaveFileNameFunction g_getSaveFileName = nullptr;
 double g_dialogSeconds = 0;
-BOOL WINAPI TimedGetSaveFileName(LPOPENFILENAMEA dialog)
+BOOL WINAPI TimedGetSaveFileName(LPOPENFILENAMEW dialog)
 {
     const auto start = std::chrono::steady_clock::now();
     const BOOL chosen = g_getSaveFileName(dialog);
@@ -67,15 +69,16 @@ BOOL WINAPI TimedGetSaveFileName(LPOPENFILENAMEA dialog)
     return chosen;
 }
 
+// Paths are UTF-8.
 bool FileExists(const std::string& path)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(wintest::Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string FileBytes(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(std::filesystem::path(wintest::Wide(path)), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
@@ -88,8 +91,8 @@ std::string FolderOf(const std::string& path)
 // The writer's temporary files are ".tlmio-*.tmp" beside the target.
 bool HoldsStrayTemporary(const std::string& folder)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\.tlmio-*.tmp").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wintest::Wide(folder + "\\.tlmio-*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     FindClose(search);
@@ -98,12 +101,13 @@ bool HoldsStrayTemporary(const std::string& folder)
 
 std::string TempStlPath()
 {
-    const char* temp = std::getenv("temp");
-    if (temp && *temp)
-        return std::string(temp) + "\\TLMTemp.stl";
-    char folder[MAX_PATH + 1] = "";
-    GetTempPathA(sizeof folder, folder);
-    return std::string(folder) + "TLMTemp.stl";
+    wchar_t temp[32768] = L"";
+    const DWORD length = GetEnvironmentVariableW(L"temp", temp, 32768);
+    if (length > 0 && length < 32768)
+        return wintest::Utf8(temp) + "\\TLMTemp.stl";
+    wchar_t folder[MAX_PATH + 1] = L"";
+    GetTempPathW(MAX_PATH + 1, folder);
+    return wintest::Utf8(folder) + "TLMTemp.stl";
 }
 
 std::string CallKey(const JournalEntry& entry)
@@ -303,7 +307,7 @@ void Session::Export(HMODULE addInModule)
     user.Expect(wintest::Interaction::SaveAs(target));
     if (hadEarlier)
         user.Expect(wintest::Interaction::Message(IDYES));
-    wintest::ImportInterception dialog(addInModule, "comdlg32.dll", "GetSaveFileNameA",
+    wintest::ImportInterception dialog(addInModule, "comdlg32.dll", "GetSaveFileNameW",
                                        reinterpret_cast<void*>(&TimedGetSaveFileName));
     g_getSaveFileName = reinterpret_cast<GetSaveFileNameFunction>(dialog.Original());
     g_dialogSeconds = 0;

@@ -1,4 +1,6 @@
 // stl23dm: converts STL files into Rhino 3DM files of meshes with the TLMIO library.
+// Paths are UTF-8 inside (on Windows from the wide command line; elsewhere the bytes as given),
+// and so is what it prints.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -9,9 +11,11 @@
 #include "pelorin_version.h"
 #include "tlmio/TLMIO.h"
 #include "tlmio/os_files.h"
+#include "tlmio/path_text.h"
 #include "tlmio/system_error_text.h"
 #include "tools/stl23dm/command_line.h"
 #include "tools/stl23dm/interrupt_cleanup.h"
+#include "tools/stl23dm/library_paths.h"
 #include "tools/stl23dm/output_guard.h"
 
 namespace {
@@ -50,8 +54,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 bool PrintInfo(const std::string& input, double creaseDegrees)
 {
     ON_ClassArray<ON_Mesh> meshes;
-    if (!TLMSTL::STLToMesh(input.c_str(), meshes, creaseDegrees)) {
-        std::fprintf(stderr, "stl23dm: %s\n", TLMSTL::GetError().GetString());
+    if (!stl23dm::ReadStl(input, meshes, creaseDegrees)) {
+        std::fprintf(stderr, "stl23dm: %s\n", stl23dm::StlError().c_str());
         return false;
     }
     Totals totals = Count(meshes);
@@ -77,8 +81,8 @@ Outcome Convert(const std::string& input, const std::string& output, const Argum
 {
     ON_ClassArray<ON_Mesh> meshes;
     auto readStart = std::chrono::steady_clock::now();
-    if (!TLMSTL::STLToMesh(input.c_str(), meshes, args.creaseDegrees))
-        return {false, TLMSTL::GetError().GetString()};
+    if (!stl23dm::ReadStl(input, meshes, args.creaseDegrees))
+        return {false, stl23dm::StlError()};
     const double readSeconds = SecondsSince(readStart);
     if (meshes.Count() == 0)
         return {false, "\"" + input + "\" holds no facet that encloses an area; nothing to write"};
@@ -86,14 +90,13 @@ Outcome Convert(const std::string& input, const std::string& output, const Argum
     TLM3DMProvenance provenance;
     provenance.applicationName = kApplicationName;
     provenance.applicationVersion = PELORIN_VERSION_TEXT;
-    provenance.sourcePath = input.c_str();
     auto writeStart = std::chrono::steady_clock::now();
-    if (!TLM3DM::MeshTo3DM(meshes, output.c_str(), 0, args.version, provenance))
-        return {false, TLM3DM::GetError().GetString()};
+    if (!stl23dm::Write3dm(meshes, output, args.version, input, provenance))
+        return {false, stl23dm::Write3dmError()};
     const double writeSeconds = SecondsSince(writeStart);
 
     std::error_code sizeError;
-    const auto size = std::filesystem::file_size(output, sizeError);
+    const auto size = std::filesystem::file_size(std::filesystem::u8path(output), sizeError);
     const unsigned long long bytes = sizeError ? 0ULL : static_cast<unsigned long long>(size);
     const Totals totals = Count(meshes);
     char text[512];
@@ -177,9 +180,7 @@ int ConvertAll(const Arguments& args)
     return kExitFailure;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     Arguments args;
     std::string problem = stl23dm::ParseArguments(argc, argv, args);
@@ -200,3 +201,27 @@ int main(int argc, char** argv)
     stl23dm::RemoveTempFilesWhenInterrupted();
     return stl23dm::IsBatch(args) ? ConvertAll(args) : ConvertOne(args);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The wide command line as UTF-8; a console shows the UTF-8 printed (a pipe or a file gets it
+// as it is).
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < argc; ++i)
+        texts.push_back(tlmio::Utf8FromWide(argv[i]));
+    std::vector<char*> arguments;
+    for (std::string& text : texts)
+        arguments.push_back(&text[0]);
+    arguments.push_back(nullptr);
+    stl23dm::Utf8Console console;
+    return Run(argc, arguments.data());
+}
+#else
+int main(int argc, char** argv)
+{
+    return Run(argc, argv);
+}
+#endif

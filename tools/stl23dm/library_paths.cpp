@@ -1,0 +1,76 @@
+#include "tools/stl23dm/library_paths.h"
+
+#include <cstdio>
+
+#include "tlmio/path_text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace stl23dm {
+
+#ifdef _WIN32
+
+bool ReadStl(const std::string& path, ON_ClassArray<ON_Mesh>& meshes, double creaseDegrees)
+{
+    return TLMSTL::STLToMesh(tlmio::WideFromUtf8(path.c_str()).c_str(), meshes, creaseDegrees) != 0;
+}
+
+std::string StlError()
+{
+    return tlmio::Utf8FromWide(TLMSTL::GetErrorW().c_str());
+}
+
+bool Write3dm(const ON_ClassArray<ON_Mesh>& meshes, const std::string& output, int version, const std::string& source,
+              TLM3DMProvenance provenance)
+{
+    provenance.sourcePathW = tlmio::WideFromUtf8(source.c_str());
+    return TLM3DM::MeshTo3DM(meshes, tlmio::WideFromUtf8(output.c_str()).c_str(), 0, version, provenance) != 0;
+}
+
+std::string Write3dmError()
+{
+    return tlmio::Utf8FromWide(TLM3DM::GetErrorW().c_str());
+}
+
+Utf8Console::Utf8Console() : m_codePage(GetConsoleOutputCP())
+{
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+Utf8Console::~Utf8Console()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (m_codePage)
+        SetConsoleOutputCP(m_codePage);
+}
+
+#else
+
+bool ReadStl(const std::string& path, ON_ClassArray<ON_Mesh>& meshes, double creaseDegrees)
+{
+    return TLMSTL::STLToMesh(path.c_str(), meshes, creaseDegrees) != 0;
+}
+
+std::string StlError()
+{
+    return TLMSTL::GetError().GetString();
+}
+
+bool Write3dm(const ON_ClassArray<ON_Mesh>& meshes, const std::string& output, int version, const std::string& source,
+              TLM3DMProvenance provenance)
+{
+    provenance.sourcePath = source.c_str();
+    return TLM3DM::MeshTo3DM(meshes, output.c_str(), 0, version, provenance) != 0;
+}
+
+std::string Write3dmError()
+{
+    return TLM3DM::GetError().GetString();
+}
+
+#endif
+
+}  // namespace stl23dm
