@@ -222,7 +222,9 @@ private:
     // A face seen edge-on is drawn as its longest side, one pixel wide.
     void LongestSide(const Corner& a, const Corner& b, const Corner& c)
     {
-        auto length = [](const Corner& p, const Corner& q) { return std::max(std::llabs(p.x - q.x), std::llabs(p.y - q.y)); };
+        auto length = [](const Corner& p, const Corner& q) {
+            return std::max(std::llabs(p.x - q.x), std::llabs(p.y - q.y));
+        };
         const Corner* from = &a;
         const Corner* to = &b;
         if (length(b, c) > length(*from, *to)) {

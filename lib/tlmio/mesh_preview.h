@@ -12,7 +12,7 @@ namespace tlmio {
 
 constexpr int kPreviewWidth = 200;
 constexpr int kPreviewHeight = 150;
-constexpr int kPreviewMargin = 8;                          // pixels left free on every side
+constexpr int kPreviewMargin = 8;                           // pixels left free on every side
 constexpr uint8_t kPreviewBackground[3] = {240, 242, 245};  // no lit surface has this colour
 
 // The picture of `meshes` (kPreviewWidth x kPreviewHeight), or an empty image when they have no
