@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "tlmio/side_task.h"
+
 namespace tlmio {
 
 namespace {
@@ -27,7 +29,7 @@ constexpr float kSurface[3] = {150, 175, 210};  // a light steel blue at full li
 
 // Corner positions in 1/16 pixel, so that faces sharing an edge agree exactly on its pixels.
 constexpr int kSubpixelBits = 4;
-constexpr int64_t kSubpixel = int64_t(1) << kSubpixelBits;
+constexpr int32_t kSubpixel = 1 << kSubpixelBits;
 
 double Dot(const double a[3], double x, double y, double z)
 {
@@ -49,14 +51,6 @@ struct Box {
         }
     }
 };
-
-bool IsUsableFace(const ON_MeshFace& face, const ON_Mesh& mesh)
-{
-    for (int vi : face.vi)
-        if (vi < 0 || vi >= mesh.VertexCount() || !mesh.m_V[vi].IsValid())
-            return false;
-    return true;
-}
 
 // The finite vertices of the meshes that have faces (a vertex no face uses is rare enough not
 // to need a pass over the faces).
@@ -112,8 +106,8 @@ struct Projection {
     }
 };
 
-struct Corner {
-    int64_t x, y;  // 1/16 pixel
+struct Corner {    // 16 bytes: passed in registers
+    int32_t x, y;  // 1/16 pixel
     float depth;
     float light;
 };
@@ -143,6 +137,14 @@ public:
         return kAmbient + kDiffuse * float(diffuse);
     }
 
+    // The same for a normal of unit length, as meshes carry them: no square root.
+    float OfUnit(const ON_3fVector& n) const
+    {
+        const double facing = Dot(kToViewer, n.x, n.y, n.z) < 0 ? -1 : 1;
+        const double diffuse = std::min(1.0, std::max(0.0, facing * Dot(m_light, n.x, n.y, n.z)));
+        return kAmbient + kDiffuse * float(diffuse);
+    }
+
 private:
     double m_light[3];
 };
@@ -157,25 +159,37 @@ public:
 
     void Triangle(Corner a, Corner b, Corner c)
     {
+        // Pixel centres (i + 1/2, j + 1/2) inside the corners' box, clipped to the picture.
+        const int32_t left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
+        const int32_t top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
+        const int x0 = std::max(0, FirstCentreAtOrAfter(left));
+        const int x1 = std::min(kPreviewWidth - 1, LastCentreAtOrBefore(right));
+        const int y0 = std::max(0, FirstCentreAtOrAfter(top));
+        const int y1 = std::min(kPreviewHeight - 1, LastCentreAtOrBefore(bottom));
+        if (x0 > x1 || y0 > y1) {
+            // Between pixel centres. Smaller than a pixel (most faces of a big model): its middle
+            // stands for it. A sliver: its longest side.
+            if (right - left < kSubpixel && bottom - top < kSubpixel)
+                return Plot((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.depth + b.depth + c.depth) / 3,
+                            (a.light + b.light + c.light) / 3);
+            return LongestSide(a, b, c);
+        }
         int64_t area = Cross(a, b, c);
         if (area < 0) {
             std::swap(b, c);
             area = -area;
         }
-        if (area == 0)
+        if (area == 0)  // seen edge-on
             return LongestSide(a, b, c);
-        // Pixel centres (i + 1/2, j + 1/2) inside the corners' box, clipped to the picture.
-        const int x0 = std::max(0, FirstCentreAtOrAfter(std::min({a.x, b.x, c.x})));
-        const int x1 = std::min(kPreviewWidth - 1, FirstCentreAtOrAfter(std::max({a.x, b.x, c.x}) + 1) - 1);
-        const int y0 = std::max(0, FirstCentreAtOrAfter(std::min({a.y, b.y, c.y})));
-        const int y1 = std::min(kPreviewHeight - 1, FirstCentreAtOrAfter(std::max({a.y, b.y, c.y}) + 1) - 1);
-        if (x0 > x1 || y0 > y1)  // smaller than a pixel, between centres: its middle stands for it
-            return Plot((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.depth + b.depth + c.depth) / 3,
-                        (a.light + b.light + c.light) / 3);
         const float inverseArea = 1.0f / float(area);
         for (int j = y0; j <= y1; ++j) {
             const int64_t py = j * kSubpixel + kSubpixel / 2;
-            for (int i = x0; i <= x1; ++i) {
+            // Only the row's span inside all three sides: a long sliver's box is mostly outside.
+            int first = x0, last = x1;
+            ClipToInside(b, c, py, first, last);
+            ClipToInside(c, a, py, first, last);
+            ClipToInside(a, b, py, first, last);
+            for (int i = first; i <= last; ++i) {
                 const int64_t px = i * kSubpixel + kSubpixel / 2;
                 const int64_t wa = Edge(b, c, px, py), wb = Edge(c, a, px, py), wc = Edge(a, b, px, py);
                 if (wa < 0 || wb < 0 || wc < 0)
@@ -184,6 +198,32 @@ public:
                 Set(i, j, fa * a.depth + fb * b.depth + fc * c.depth, fa * a.light + fb * b.light + fc * c.light);
             }
         }
+    }
+
+    // A face with corners (x, y) too small to cover a pixel centre, drawn as one pixel at its
+    // middle; false, drawing nothing, for a face that needs Triangle. Most faces of a big model
+    // take this path, so it reads the corners' positions only.
+    bool Speck(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy, float depth, float light)
+    {
+        const int32_t left = std::min({ax, bx, cx}), right = std::max({ax, bx, cx});
+        const int32_t top = std::min({ay, by, cy}), bottom = std::max({ay, by, cy});
+        if (right - left >= kSubpixel || bottom - top >= kSubpixel ||
+            (FirstCentreAtOrAfter(left) <= LastCentreAtOrBefore(right) &&
+             FirstCentreAtOrAfter(top) <= LastCentreAtOrBefore(bottom)))
+            return false;
+        Plot((ax + bx + cx) / 3, (ay + by + cy) / 3, depth, light);
+        return true;
+    }
+
+    // Takes over the pixels where `other` drew nearer.
+    void Merge(const Raster& other)
+    {
+        for (std::size_t p = 0; p < m_depth.size(); ++p)
+            if (other.m_depth[p] >= m_depth[p]) {
+                m_depth[p] = other.m_depth[p];
+                m_light[p] = other.m_light[p];
+            }
+        m_drawn += other.m_drawn;
     }
 
     bool IsBlank() const { return m_drawn == 0; }
@@ -206,20 +246,44 @@ public:
 private:
     static int64_t Cross(const Corner& a, const Corner& b, const Corner& c)
     {
-        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        return int64_t(b.x - a.x) * (c.y - a.y) - int64_t(b.y - a.y) * (c.x - a.x);
     }
     static int64_t Edge(const Corner& from, const Corner& to, int64_t px, int64_t py)
     {
         return (to.x - from.x) * (py - from.y) - (to.y - from.y) * (px - from.x);
     }
-    static int FirstCentreAtOrAfter(int64_t position)
+    static int64_t FloorDivide(int64_t a, int64_t b)  // b > 0
     {
-        // Centre of pixel i: i * 16 + 8; the smallest i with that >= position.
-        const int64_t shifted = position - kSubpixel / 2;
-        return int(shifted >= 0 ? (shifted + kSubpixel - 1) / kSubpixel : -((-shifted) / kSubpixel));
+        return a >= 0 ? a / b : -((-a + b - 1) / b);
     }
 
-    // A face seen edge-on is drawn as its longest side, one pixel wide.
+    // Narrows [first, last] to the pixels of row `py` whose centres lie on the inner side of the
+    // side from `from` to `to` (where Edge is not negative).
+    static void ClipToInside(const Corner& from, const Corner& to, int64_t py, int& first, int& last)
+    {
+        // Edge(px) = constant - dy * px along the row.
+        const int64_t dy = to.y - from.y;
+        const int64_t constant = int64_t(to.x - from.x) * (py - from.y) + dy * from.x;
+        if (dy == 0) {
+            if (constant < 0)
+                last = first - 1;
+        } else if (dy < 0) {  // px >= -constant / -dy
+            const int64_t least = -FloorDivide(constant, -dy);
+            first = int(std::max<int64_t>(first, FloorDivide(least - kSubpixel / 2 + kSubpixel - 1, kSubpixel)));
+        } else {  // px <= constant / dy
+            const int64_t most = FloorDivide(constant, dy);
+            last = int(std::min<int64_t>(last, FloorDivide(most - kSubpixel / 2, kSubpixel)));
+        }
+    }
+
+    // The centre of pixel i is at i * 16 + 8; shifts round towards minus infinity.
+    static int FirstCentreAtOrAfter(int32_t position)
+    {
+        return (position - kSubpixel / 2 + kSubpixel - 1) >> kSubpixelBits;
+    }
+    static int LastCentreAtOrBefore(int32_t position) { return (position - kSubpixel / 2) >> kSubpixelBits; }
+
+    // A face seen edge-on, or too thin to cover a pixel centre: its longest side, one pixel wide.
     void LongestSide(const Corner& a, const Corner& b, const Corner& c)
     {
         auto length = [](const Corner& p, const Corner& q) {
@@ -235,29 +299,29 @@ private:
             from = &c;
             to = &a;
         }
-        const int64_t steps = length(*from, *to) / kSubpixel + 1;
-        for (int64_t s = 0; s <= steps; ++s) {
+        const int32_t steps = length(*from, *to) / kSubpixel + 1;
+        for (int32_t s = 0; s <= steps; ++s) {
             const float t = float(s) / float(steps);
             Plot(from->x + (to->x - from->x) * s / steps, from->y + (to->y - from->y) * s / steps,
                  from->depth + (to->depth - from->depth) * t, from->light + (to->light - from->light) * t);
         }
     }
 
-    void Plot(int64_t x, int64_t y, float depth, float light)
+    void Plot(int32_t x, int32_t y, float depth, float light)
     {
-        const int64_t i = x / kSubpixel, j = y / kSubpixel;
+        const int32_t i = x / kSubpixel, j = y / kSubpixel;
         if (x >= 0 && y >= 0 && i < kPreviewWidth && j < kPreviewHeight)
             Set(int(i), int(j), depth, light);
     }
 
     void Set(int i, int j, float depth, float light)
     {
+        // Without a branch: which of the faces on a pixel is nearest is as good as random.
         const std::size_t p = std::size_t(j) * kPreviewWidth + std::size_t(i);
-        if (depth >= m_depth[p]) {
-            m_depth[p] = depth;
-            m_light[p] = light;
-            ++m_drawn;
-        }
+        const bool nearer = depth >= m_depth[p];
+        m_depth[p] = nearer ? depth : m_depth[p];
+        m_light[p] = nearer ? light : m_light[p];
+        m_drawn += nearer;
     }
 
     std::vector<float> m_depth;  // towards the viewer; -infinity where nothing is drawn
@@ -265,61 +329,138 @@ private:
     std::size_t m_drawn = 0;
 };
 
+// A vertex on the picture, computed once for all the faces that share it, in 8 bytes: most
+// faces of a big model read three of these and nothing else.
+struct ScreenPoint {
+    int16_t x, y;   // 1/16 pixel; x is kUnusable for a vertex that is not a finite point
+    int16_t depth;  // 1/32 pixel
+    uint8_t light;  // 1/200 of full light, from the vertex normal where the mesh has normals
+    uint8_t unused;
+};
+constexpr int16_t kUnusable = INT16_MIN;
+constexpr float kDepthUnit = 32;
+constexpr float kLightUnit = 200;
+constexpr float kPerDepthUnit = 1 / kDepthUnit;
+constexpr float kPerLightUnit = 1 / kLightUnit;
+
+// Faces from this many on are drawn in two halves, the second on a second thread.
+constexpr int kFacesWorthAThread = 1 << 18;
+
 class MeshPainter {
 public:
     MeshPainter(const Projection& projection, Raster& raster) : m_projection(projection), m_raster(raster) {}
 
     void Paint(const ON_Mesh& mesh)
     {
-        const bool smooth = mesh.HasVertexNormals();
-        for (int f = 0; f < mesh.FaceCount(); ++f) {
-            const ON_MeshFace& face = mesh.m_F[f];
-            if (!IsUsableFace(face, mesh))
-                continue;
-            Triangle(mesh, face.vi[0], face.vi[1], face.vi[2], smooth);
-            if (face.IsQuad())
-                Triangle(mesh, face.vi[0], face.vi[2], face.vi[3], smooth);
-        }
+        const int faceCount = mesh.FaceCount();
+        if (faceCount == 0)
+            return;
+        const bool allUsable = Project(mesh);
+        if (faceCount < kFacesWorthAThread)
+            return DrawFaces(mesh, 0, faceCount, allUsable, m_raster);
+        Raster second;
+        const int half = faceCount / 2;
+        SideTask task(true, [&]() { DrawFaces(mesh, half, faceCount, allUsable, second); });
+        DrawFaces(mesh, 0, half, allUsable, m_raster);
+        task.Finish();
+        m_raster.Merge(second);
     }
 
 private:
-    void Triangle(const ON_Mesh& mesh, int a, int b, int c, bool smooth)
+    void DrawFaces(const ON_Mesh& mesh, int first, int end, bool allUsable, Raster& raster) const
     {
-        const ON_3fPoint &pa = mesh.m_V[a], &pb = mesh.m_V[b], &pc = mesh.m_V[c];
-        Corner ca = Project(pa), cb = Project(pb), cc = Project(pc);
-        if (smooth) {
-            ca.light = LightOf(mesh.m_N[a]);
-            cb.light = LightOf(mesh.m_N[b]);
-            cc.light = LightOf(mesh.m_N[c]);
-        } else {
-            // The face's own normal, from its corners in double (float differences of huge
-            // coordinates could overflow).
-            const double u[3] = {double(pb.x) - pa.x, double(pb.y) - pa.y, double(pb.z) - pa.z};
-            const double v[3] = {double(pc.x) - pa.x, double(pc.y) - pa.y, double(pc.z) - pa.z};
-            const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-            const double largest = std::max({std::fabs(n[0]), std::fabs(n[1]), std::fabs(n[2])});
-            const double s = largest > 0 && std::isfinite(largest) ? 1 / largest : 0;
-            ca.light = cb.light = cc.light = m_lighting.Of(n[0] * s, n[1] * s, n[2] * s);
+        const bool smooth = mesh.HasVertexNormals();
+        const unsigned vertexCount = unsigned(mesh.VertexCount());
+        const ON_MeshFace* faces = mesh.m_F.Array();
+        for (int f = first; f < end; ++f) {
+            const int* vi = faces[f].vi;
+            if (unsigned(vi[0]) >= vertexCount || unsigned(vi[1]) >= vertexCount || unsigned(vi[2]) >= vertexCount ||
+                unsigned(vi[3]) >= vertexCount)
+                continue;
+            if (!allUsable && !IsUsable(vi))
+                continue;
+            Triangle(mesh, vi[0], vi[1], vi[2], smooth, raster);
+            if (vi[2] != vi[3])
+                Triangle(mesh, vi[0], vi[2], vi[3], smooth, raster);
         }
-        m_raster.Triangle(ca, cb, cc);
     }
 
-    float LightOf(const ON_3fVector& n) const { return m_lighting.Of(n.x, n.y, n.z); }
+    bool IsUsable(const int* vi) const
+    {
+        for (int k = 0; k < 4; ++k)
+            if (m_points[std::size_t(vi[k])].x == kUnusable)
+                return false;
+        return true;
+    }
 
-    Corner Project(const ON_3fPoint& p) const
+    // Every vertex once (a vertex serves about six faces of a closed mesh); false if some vertex
+    // is not a finite point.
+    bool Project(const ON_Mesh& mesh)
     {
         const Projection& t = m_projection;
-        const double x = t.x[0] * p.x + t.x[1] * p.y + t.x[2] * p.z + t.x[3];
-        const double y = t.y[0] * p.x + t.y[1] * p.y + t.y[2] * p.z + t.y[3];
-        const double depth = t.depth[0] * p.x + t.depth[1] * p.y + t.depth[2] * p.z + t.depth[3];
-        // Within the picture by construction; the clamp keeps rounding from leaving it.
-        return {int64_t(std::lround(std::clamp(x, -1.0, kPreviewWidth + 1.0) * kSubpixel)),
-                int64_t(std::lround(std::clamp(y, -1.0, kPreviewHeight + 1.0) * kSubpixel)), float(depth), 0.0f};
+        m_points.resize(std::size_t(mesh.VertexCount()));
+        const ON_3fPoint* vertices = mesh.m_V.Array();
+        const ON_3fVector* normals = mesh.HasVertexNormals() ? mesh.m_N.Array() : nullptr;
+        bool allUsable = true;
+        for (std::size_t v = 0; v < m_points.size(); ++v) {
+            const ON_3fPoint& p = vertices[v];
+            ScreenPoint& point = m_points[v];
+            if (!p.IsValid()) {
+                point.x = kUnusable;
+                allUsable = false;
+                continue;
+            }
+            // Within the picture by construction; the clamps keep rounding from leaving it.
+            const double x = t.x[0] * p.x + t.x[1] * p.y + t.x[2] * p.z + t.x[3];
+            const double y = t.y[0] * p.x + t.y[1] * p.y + t.y[2] * p.z + t.y[3];
+            const double depth = t.depth[0] * p.x + t.depth[1] * p.y + t.depth[2] * p.z + t.depth[3];
+            point.x = int16_t(std::min(kPreviewWidth + 1.0, std::max(-1.0, x)) * kSubpixel + 0.5);
+            point.y = int16_t(std::min(kPreviewHeight + 1.0, std::max(-1.0, y)) * kSubpixel + 0.5);
+            point.depth = int16_t(std::min(1000.0, std::max(-1000.0, depth)) * kDepthUnit);
+            point.light = normals ? uint8_t(m_lighting.OfUnit(normals[v]) * kLightUnit + 0.5f) : 0;
+        }
+        return allUsable;
+    }
+
+    static Corner CornerOf(const ScreenPoint& p)
+    {
+        return {p.x, p.y, float(p.depth) * kPerDepthUnit, float(p.light) * kPerLightUnit};
+    }
+
+    void Triangle(const ON_Mesh& mesh, int a, int b, int c, bool smooth, Raster& raster) const
+    {
+        const ScreenPoint pa = m_points[std::size_t(a)], pb = m_points[std::size_t(b)], pc = m_points[std::size_t(c)];
+        if (!smooth || !raster.Speck(pa.x, pa.y, pb.x, pb.y, pc.x, pc.y, float(pa.depth) * kPerDepthUnit,
+                                     float(pa.light) * kPerLightUnit))
+            LargerTriangle(mesh, a, b, c, smooth, raster);
+    }
+
+    // A face that may cover pixel centres, or one without vertex normals.
+    void LargerTriangle(const ON_Mesh& mesh, int a, int b, int c, bool smooth, Raster& raster) const
+    {
+        const ScreenPoint pa = m_points[std::size_t(a)], pb = m_points[std::size_t(b)], pc = m_points[std::size_t(c)];
+        Corner ca = CornerOf(pa), cb = CornerOf(pb), cc = CornerOf(pc);
+        if (!smooth)
+            ca.light = cb.light = cc.light = FaceLight(mesh.m_V[a], mesh.m_V[b], mesh.m_V[c]);
+        raster.Triangle(ca, cb, cc);
+    }
+
+    // A face without vertex normals is lit by its own normal, from its corners in double (float
+    // differences of huge coordinates could overflow).
+    float FaceLight(const ON_3fPoint& pa, const ON_3fPoint& pb, const ON_3fPoint& pc) const
+    {
+        const double u[3] = {double(pb.x) - pa.x, double(pb.y) - pa.y, double(pb.z) - pa.z};
+        const double v[3] = {double(pc.x) - pa.x, double(pc.y) - pa.y, double(pc.z) - pa.z};
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double largest = std::max({std::fabs(n[0]), std::fabs(n[1]), std::fabs(n[2])});
+        const double s = largest > 0 && std::isfinite(largest) ? 1 / largest : 0;
+        return m_lighting.Of(n[0] * s, n[1] * s, n[2] * s);
     }
 
     const Projection& m_projection;
     Raster& m_raster;
     Lighting m_lighting;
+    std::vector<ScreenPoint> m_points;  // of the mesh being painted
 };
 
 }  // namespace

@@ -192,7 +192,8 @@ TEST(RenderPreview, ShowsACubeAsThreeShadedFacesFittedToThePicture)
 
 TEST(RenderPreview, ShowsATorusSmoothlyWithItsHole)
 {
-    const RgbImage image = tlmio::RenderPreview(List({Torus(40, 15, 120, 48)}));
+    // 288,000 faces: drawn in two halves, on two threads.
+    const RgbImage image = tlmio::RenderPreview(List({Torus(40, 15, 600, 240)}));
     ASSERT_FALSE(image.IsEmpty());
     const Coverage coverage(image);
     // The hole: seen from 35 degrees above, the view through the middle passes the tube.
