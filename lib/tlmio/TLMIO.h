@@ -46,9 +46,9 @@ public:
     static constexpr int kNoPreview = 1;
 
     // Writes the meshes as a 3DM archive of `version` (2, 3, 4, 50, 60, 70, 80); `options` is 0
-    // (with a preview picture, as file browsers show it) or kNoPreview. Returns nonzero when the file is complete at
-    // `path`; on failure nothing is left at `path` but what was there before. Without a provenance the file names this
-    // library as the application that wrote it.
+    // (with a preview picture, as file browsers show it) or kNoPreview. Returns nonzero when the
+    // file is complete at `path`; on failure nothing is left at `path` but what was there before.
+    // Without a provenance the file names this library as the application that wrote it.
     static int MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, CString path, int options, int version);
     static int MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, CString path, int options, int version,
                          const TLM3DMProvenance& provenance);
