@@ -309,7 +309,7 @@ private:
 
     void Plot(int32_t x, int32_t y, float depth, float light)
     {
-        const int32_t i = x / kSubpixel, j = y / kSubpixel;
+        const int32_t i = x >> kSubpixelBits, j = y >> kSubpixelBits;
         if (x >= 0 && y >= 0 && i < kPreviewWidth && j < kPreviewHeight)
             Set(int(i), int(j), depth, light);
     }
@@ -435,8 +435,9 @@ private:
             LargerTriangle(mesh, a, b, c, smooth, raster);
     }
 
-    // A face that may cover pixel centres, or one without vertex normals.
-    void LargerTriangle(const ON_Mesh& mesh, int a, int b, int c, bool smooth, Raster& raster) const
+    // A face that may cover pixel centres, or one without vertex normals. Kept out of line, so
+    // that the loop over the faces stays small.
+    [[gnu::noinline]] void LargerTriangle(const ON_Mesh& mesh, int a, int b, int c, bool smooth, Raster& raster) const
     {
         const ScreenPoint pa = m_points[std::size_t(a)], pb = m_points[std::size_t(b)], pc = m_points[std::size_t(c)];
         Corner ca = CornerOf(pa), cb = CornerOf(pb), cc = CornerOf(pc);
