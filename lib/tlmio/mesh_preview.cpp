@@ -355,14 +355,22 @@ public:
         const int faceCount = mesh.FaceCount();
         if (faceCount == 0)
             return;
-        const bool allUsable = Project(mesh);
-        if (faceCount < kFacesWorthAThread)
+        m_points.resize(std::size_t(mesh.VertexCount()));
+        if (faceCount < kFacesWorthAThread) {
+            const bool allUsable = Project(mesh, 0, m_points.size());
             return DrawFaces(mesh, 0, faceCount, allUsable, m_raster);
+        }
+        const std::size_t halfOfVertices = m_points.size() / 2;
+        bool secondHalfUsable = true;
+        SideTask projectTask(true, [&]() { secondHalfUsable = Project(mesh, halfOfVertices, m_points.size()); });
+        const bool firstHalfUsable = Project(mesh, 0, halfOfVertices);
+        projectTask.Finish();
+        const bool allUsable = firstHalfUsable && secondHalfUsable;
         Raster second;
         const int half = faceCount / 2;
-        SideTask task(true, [&]() { DrawFaces(mesh, half, faceCount, allUsable, second); });
+        SideTask drawTask(true, [&]() { DrawFaces(mesh, half, faceCount, allUsable, second); });
         DrawFaces(mesh, 0, half, allUsable, m_raster);
-        task.Finish();
+        drawTask.Finish();
         m_raster.Merge(second);
     }
 
@@ -393,16 +401,15 @@ private:
         return true;
     }
 
-    // Every vertex once (a vertex serves about six faces of a closed mesh); false if some vertex
-    // is not a finite point.
-    bool Project(const ON_Mesh& mesh)
+    // Vertices [first, end) (each once: a vertex serves about six faces of a closed mesh) into
+    // m_points, sized already; false if one of them is not a finite point.
+    bool Project(const ON_Mesh& mesh, std::size_t first, std::size_t end)
     {
         const Projection& t = m_projection;
-        m_points.resize(std::size_t(mesh.VertexCount()));
         const ON_3fPoint* vertices = mesh.m_V.Array();
         const ON_3fVector* normals = mesh.HasVertexNormals() ? mesh.m_N.Array() : nullptr;
         bool allUsable = true;
-        for (std::size_t v = 0; v < m_points.size(); ++v) {
+        for (std::size_t v = first; v < end; ++v) {
             const ON_3fPoint& p = vertices[v];
             ScreenPoint& point = m_points[v];
             if (!p.IsValid()) {
