@@ -200,20 +200,20 @@ public:
         }
     }
 
-    // A face with corners (x, y) too small to cover a pixel centre, drawn as one pixel at its
-    // middle; false, drawing nothing, for a face that needs Triangle. Most faces of a big model
-    // take this path, so it reads the corners' positions only.
-    bool Speck(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy, float depth, float light)
+    // Whether a face with these corners (x, y) lies within a pixel and covers no pixel centre.
+    // Every centre inside a model's outline is covered by a face that is drawn, so such a face
+    // adds at most a pixel at the outline, which its corners, drawn as dots, stand in for.
+    static bool IsSpeck(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy)
     {
         const int32_t left = std::min({ax, bx, cx}), right = std::max({ax, bx, cx});
         const int32_t top = std::min({ay, by, cy}), bottom = std::max({ay, by, cy});
-        if (right - left >= kSubpixel || bottom - top >= kSubpixel ||
-            (FirstCentreAtOrAfter(left) <= LastCentreAtOrBefore(right) &&
-             FirstCentreAtOrAfter(top) <= LastCentreAtOrBefore(bottom)))
-            return false;
-        Plot((ax + bx + cx) / 3, (ay + by + cy) / 3, depth, light);
-        return true;
+        return right - left < kSubpixel && bottom - top < kSubpixel &&
+               (FirstCentreAtOrAfter(left) > LastCentreAtOrBefore(right) ||
+                FirstCentreAtOrAfter(top) > LastCentreAtOrBefore(bottom));
     }
+
+    // One pixel at (x, y), in 1/16 pixel.
+    void Dot(int32_t x, int32_t y, float depth, float light) { Plot(x, y, depth, light); }
 
     // Takes over the pixels where `other` drew nearer.
     void Merge(const Raster& other)
@@ -357,16 +357,19 @@ public:
             return;
         m_points.resize(std::size_t(mesh.VertexCount()));
         if (faceCount < kFacesWorthAThread) {
-            const bool allUsable = Project(mesh, 0, m_points.size());
+            const bool allUsable = Project(mesh, 0, m_points.size(), m_raster);
             return DrawFaces(mesh, 0, faceCount, allUsable, m_raster);
         }
+        // Two halves on two threads: the vertices, then the faces, each half drawing into its
+        // own raster.
+        Raster second;
         const std::size_t halfOfVertices = m_points.size() / 2;
         bool secondHalfUsable = true;
-        SideTask projectTask(true, [&]() { secondHalfUsable = Project(mesh, halfOfVertices, m_points.size()); });
-        const bool firstHalfUsable = Project(mesh, 0, halfOfVertices);
+        SideTask projectTask(true,
+                             [&]() { secondHalfUsable = Project(mesh, halfOfVertices, m_points.size(), second); });
+        const bool firstHalfUsable = Project(mesh, 0, halfOfVertices, m_raster);
         projectTask.Finish();
         const bool allUsable = firstHalfUsable && secondHalfUsable;
-        Raster second;
         const int half = faceCount / 2;
         SideTask drawTask(true, [&]() { DrawFaces(mesh, half, faceCount, allUsable, second); });
         DrawFaces(mesh, 0, half, allUsable, m_raster);
@@ -402,8 +405,9 @@ private:
     }
 
     // Vertices [first, end) (each once: a vertex serves about six faces of a closed mesh) into
-    // m_points, sized already; false if one of them is not a finite point.
-    bool Project(const ON_Mesh& mesh, std::size_t first, std::size_t end)
+    // m_points, sized already, and, where the mesh has vertex normals, as dots on `raster`;
+    // false if one of them is not a finite point.
+    bool Project(const ON_Mesh& mesh, std::size_t first, std::size_t end, Raster& raster)
     {
         const Projection& t = m_projection;
         const ON_3fPoint* vertices = mesh.m_V.Array();
@@ -424,7 +428,13 @@ private:
             point.x = int16_t(std::min(kPreviewWidth + 1.0, std::max(-1.0, x)) * kSubpixel + 0.5);
             point.y = int16_t(std::min(kPreviewHeight + 1.0, std::max(-1.0, y)) * kSubpixel + 0.5);
             point.depth = int16_t(std::min(1000.0, std::max(-1000.0, depth)) * kDepthUnit);
-            point.light = normals ? uint8_t(m_lighting.OfUnit(normals[v]) * kLightUnit + 0.5f) : 0;
+            if (!normals) {
+                point.light = 0;
+                continue;
+            }
+            point.light = uint8_t(m_lighting.OfUnit(normals[v]) * kLightUnit + 0.5f);
+            const Corner dot = CornerOf(point);
+            raster.Dot(dot.x, dot.y, dot.depth, dot.light);
         }
         return allUsable;
     }
@@ -437,8 +447,7 @@ private:
     void Triangle(const ON_Mesh& mesh, int a, int b, int c, bool smooth, Raster& raster) const
     {
         const ScreenPoint pa = m_points[std::size_t(a)], pb = m_points[std::size_t(b)], pc = m_points[std::size_t(c)];
-        if (!smooth || !raster.Speck(pa.x, pa.y, pb.x, pb.y, pc.x, pc.y, float(pa.depth) * kPerDepthUnit,
-                                     float(pa.light) * kPerLightUnit))
+        if (!smooth || !Raster::IsSpeck(pa.x, pa.y, pb.x, pb.y, pc.x, pc.y))
             LargerTriangle(mesh, a, b, c, smooth, raster);
     }
 
