@@ -27,6 +27,9 @@ constexpr float kAmbient = 0.25f;
 constexpr float kDiffuse = 0.95f;
 constexpr float kSurface[3] = {150, 175, 210};  // a light steel blue at full light
 
+// Faces whose box is narrower than this many pixels are rasterised without clipping each row.
+constexpr int kNarrowBox = 8;
+
 // Corner positions in 1/16 pixel, so that faces sharing an edge agree exactly on its pixels.
 constexpr int kSubpixelBits = 4;
 constexpr int32_t kSubpixel = 1 << kSubpixelBits;
@@ -184,11 +187,14 @@ public:
         const float inverseArea = 1.0f / float(area);
         for (int j = y0; j <= y1; ++j) {
             const int64_t py = j * kSubpixel + kSubpixel / 2;
-            // Only the row's span inside all three sides: a long sliver's box is mostly outside.
+            // In a wide box, only the row's span inside all three sides (a long diagonal sliver's
+            // box is mostly outside); a narrow one is quicker to test pixel by pixel.
             int first = x0, last = x1;
-            ClipToInside(b, c, py, first, last);
-            ClipToInside(c, a, py, first, last);
-            ClipToInside(a, b, py, first, last);
+            if (x1 - x0 >= kNarrowBox) {
+                ClipToInside(b, c, py, first, last);
+                ClipToInside(c, a, py, first, last);
+                ClipToInside(a, b, py, first, last);
+            }
             for (int i = first; i <= last; ++i) {
                 const int64_t px = i * kSubpixel + kSubpixel / 2;
                 const int64_t wa = Edge(b, c, px, py), wb = Edge(c, a, px, py), wc = Edge(a, b, px, py);
