@@ -22,6 +22,7 @@
 #include "mesh_dump.h"
 #include "peer_readers.h"
 #include "tlmio/3dm_writer.h"
+#include "tlmio/mesh_preview.h"
 #include "tlmio/stl_reader.h"
 
 namespace {
@@ -125,10 +126,10 @@ bool ReadOurs(const char* path, ON_ClassArray<ON_Mesh>& meshes, std::string& err
     return false;
 }
 
-bool WriteOurs(const ON_ClassArray<ON_Mesh>& meshes, const char* path, std::string& error)
+bool WriteOurs(const ON_ClassArray<ON_Mesh>& meshes, const char* path, std::string& error, int options = 0)
 {
     CString message;
-    if (tlmio::Write3dmFile(meshes, path, 0, kArchiveVersion, message))
+    if (tlmio::Write3dmFile(meshes, path, options, kArchiveVersion, message))
         return true;
     error = message.GetString();
     return false;
@@ -243,6 +244,31 @@ const Task kTasks[] = {
          r.Add("bytes", FileSize(out));
          AddTotals(r, Totals(meshes));
          return true;
+     }},
+    // The same write without the preview picture, and the picture alone: what the picture costs.
+    {"ours-write-nopreview", 2,
+     [](const char* in, const char* out, Report& r, std::string& error) {
+         ON_ClassArray<ON_Mesh> meshes;
+         if (!ReadMeshDump(in, meshes, error))
+             return false;
+         auto start = Clock::now();
+         bool ok = WriteOurs(meshes, out, error, TLM3DM::kNoPreview);
+         r.AddTiming(SecondsSince(start));
+         if (!ok)
+             return false;
+         r.Add("bytes", FileSize(out));
+         return true;
+     }},
+    {"ours-preview", 1,
+     [](const char* in, const char*, Report& r, std::string& error) {
+         ON_ClassArray<ON_Mesh> meshes;
+         if (!ReadMeshDump(in, meshes, error))
+             return false;
+         auto start = Clock::now();
+         tlmio::RgbImage picture = tlmio::RenderPreview(meshes);
+         r.AddTiming(SecondsSince(start));
+         r.Add("width", static_cast<long long>(picture.width));
+         return !picture.IsEmpty();
      }},
     {"ours-convert", 2,
      [](const char* in, const char* out, Report& r, std::string& error) {

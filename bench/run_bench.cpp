@@ -1,8 +1,9 @@
 // Runs the STL-reader and 3DM-writer benchmarks against their peers, every measurement in a fresh
 // process (so each peak memory figure is that reader's own), repeated, and prints markdown tables
-// of medians and ratios. Progress goes to stderr, tables to stdout.
+// of medians and ratios. Progress goes to stderr, tables to stdout, and every median to a
+// tab-separated results file for plotting (format in bench/README.md).
 //   bench_run --fixtures DIR --work DIR [--sizes 100k,1M,4M] [--runs 5] [--big-runs 1]
-//             [--suites read,write,convert] [--node node] [--node-modules DIR]
+//             [--suites read,write,convert] [--node node] [--node-modules DIR] [--results FILE]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ const double kMemoryBudgetFactor = 1.5;
 
 struct Options {
     std::string fixtures, work, node = "node", nodeModules = PELORIN_NODE_MODULES;
+    std::string results;  // default: WORK/results.tsv
     std::vector<std::string> sizes = {"100k", "1M"};
     std::vector<std::string> suites = {"read", "write", "convert"};
     int runs = 5, bigRuns = 1;  // big: the 4M fixtures, where some peers take minutes per run
@@ -197,6 +199,9 @@ private:
         return RunMeasurement(argv);
     }
 
+    // One line of the results file: a median time and peak of `series` under `suite`.
+    void Record(const char* suite, const Fixture& f, const std::string& reader, const Series& series);
+
     void ReadSuite(const std::vector<Fixture>& fixtures);
     void WriteSuite(const std::vector<Fixture>& fixtures);
     void ConvertSuite(const std::vector<Fixture>& fixtures);
@@ -205,6 +210,7 @@ private:
     Options m_o;
     std::string m_measure, m_script;
     std::vector<std::string> m_targets;  // lines for the closing summary
+    std::FILE* m_results = nullptr;
 };
 
 struct Reader {
@@ -223,6 +229,18 @@ const Reader kReaders[] = {
 const int kReaderCount = int(sizeof kReaders / sizeof kReaders[0]);
 enum { kOurs, kAssimpJoin, kAssimpNoNormals, kAssimpSmooth, kAdmesh, kFloor };
 
+void Bench::Record(const char* suite, const Fixture& f, const std::string& reader, const Series& series)
+{
+    if (!m_results)
+        return;
+    const bool ok = series.Ok();
+    std::fprintf(m_results, "%s\t%s\t%s\t%s\t%lld\t%s\t%zu\t%s\t%s\t%d\n", suite, f.Mesh().c_str(), f.shape.c_str(),
+                 f.format.c_str(), f.facets, reader.c_str(), series.samples.size(),
+                 ok ? Fixed(series.Median("seconds"), 6).c_str() : "nan",
+                 ok ? Fixed(series.Median("peak_kb") * 1024.0, 0).c_str() : "nan", ok ? 1 : 0);
+    std::fflush(m_results);
+}
+
 void Bench::ReadSuite(const std::vector<Fixture>& fixtures)
 {
     Measurement baseline = Measure({"noop"}, "baseline process");
@@ -237,6 +255,8 @@ void Bench::ReadSuite(const std::vector<Fixture>& fixtures)
             for (int r = 0; r < kReaderCount; ++r)
                 series[size_t(r)].samples.push_back(Measure(
                     {kReaders[r].task, f.path}, std::string(kReaders[r].task) + " run " + std::to_string(run + 1)));
+        for (int r = 0; r < kReaderCount; ++r)
+            Record("read", f, kReaders[r].task, series[size_t(r)]);
         results.push_back(series);
     }
 
@@ -329,7 +349,7 @@ void Bench::WriteSuite(const std::vector<Fixture>& fixtures)
     struct Row {
         const Fixture* fixture;
         Measurement dump, oursCheck, rhinoCheck;
-        Series ours, rhino;
+        Series ours, rhino, oursNoPreview, preview;
         std::string meshSource = "ours";
     };
     std::vector<Row> rows;
@@ -337,7 +357,7 @@ void Bench::WriteSuite(const std::vector<Fixture>& fixtures)
         if (f.format != "binary")
             continue;
         std::fprintf(stderr, "write %s\n", f.Mesh().c_str());
-        Row row{&f, {}, {}, {}, {}, {}, "ours"};
+        Row row{&f, {}, {}, {}, {}, {}, {}, {}, "ours"};
         std::string dump = Work(f.Mesh() + ".ours.mesh");
         std::string oursOut = Work(f.Mesh() + ".ours.3dm"), rhinoOut = Work(f.Mesh() + ".rhino3dm.3dm");
         row.dump = Measure({"ours-dump", f.path, dump}, "our reader's mesh for both writers");
@@ -352,7 +372,15 @@ void Bench::WriteSuite(const std::vector<Fixture>& fixtures)
                     Measure({"ours-write", dump, oursOut}, "ours run " + std::to_string(run + 1)));
                 row.rhino.samples.push_back(Rhino({"write", dump, rhinoOut, std::to_string(kArchiveVersion)},
                                                   "rhino3dm run " + std::to_string(run + 1)));
+                row.oursNoPreview.samples.push_back(Measure({"ours-write-nopreview", dump, Work(f.Mesh() + ".np.3dm")},
+                                                            "ours without preview run " + std::to_string(run + 1)));
+                row.preview.samples.push_back(
+                    Measure({"ours-preview", dump}, "preview picture alone run " + std::to_string(run + 1)));
             }
+            Record("write", f, "ours-write", row.ours);
+            Record("write", f, "ours-write-nopreview", row.oursNoPreview);
+            Record("write", f, "ours-preview", row.preview);
+            Record("write", f, "rhino3dm-write", row.rhino);
             if (row.ours.Ok())
                 row.oursCheck = Rhino({"read", oursOut}, "rhino3dm reads ours");
             if (row.rhino.Ok())
@@ -362,6 +390,22 @@ void Bench::WriteSuite(const std::vector<Fixture>& fixtures)
             row.rhino.samples.push_back(row.dump);
         }
         rows.push_back(row);
+    }
+
+    std::printf(
+        "\n### The preview picture's cost (version %d write with and without it, and the picture drawn alone)\n\n",
+        kArchiveVersion);
+    std::printf("| mesh | faces | write s | write without preview s | picture alone s | picture / write |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const Row& r : rows) {
+        if (!r.dump.ok)
+            continue;
+        const double write = r.ours.Median("seconds"), picture = r.preview.Median("seconds");
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", r.fixture->Mesh().c_str(),
+                    Count(r.dump.Number("faces")).c_str(), Cell(r.ours, Seconds(write)).c_str(),
+                    Cell(r.oursNoPreview, Seconds(r.oursNoPreview.Median("seconds"))).c_str(),
+                    Cell(r.preview, Seconds(picture)).c_str(),
+                    r.ours.Ok() && r.preview.Ok() ? (Fixed(100 * picture / write, 1) + "%").c_str() : "–");
     }
 
     std::printf(
@@ -428,6 +472,18 @@ void Bench::ConvertSuite(const std::vector<Fixture>& fixtures)
             row.peerTotals.push_back(a.Number("seconds") + w.Number("build_seconds") + w.Number("seconds") +
                                      w.Number("save_seconds"));
         }
+        Record("convert", f, "ours-convert", row.ours);
+        // The peer runs in two processes: its time is their sum, its peak the larger one.
+        Series peer;
+        for (size_t i = 0; i < row.assimp.samples.size(); ++i) {
+            Measurement m = row.assimp.samples[i];
+            const Measurement& w = row.rhino.samples[i];
+            m.ok = m.ok && w.ok;
+            m.fields["seconds"] = std::to_string(row.peerTotals[i]);
+            m.fields["peak_kb"] = std::to_string(std::max(m.Number("peak_kb"), w.Number("peak_kb")));
+            peer.samples.push_back(m);
+        }
+        Record("convert", f, "assimp+rhino3dm", peer);
         rows.push_back(row);
     }
 
@@ -475,6 +531,13 @@ int Bench::Run()
         return 1;
     }
     ::mkdir(m_o.work.c_str(), 0755);
+    const std::string results = m_o.results.empty() ? Work("results.tsv") : m_o.results;
+    m_results = std::fopen(results.c_str(), "w");
+    if (!m_results)
+        std::fprintf(stderr, "cannot write the results file %s; tables only\n", results.c_str());
+    else
+        std::fprintf(m_results,
+                     "suite\tfixture\tshape\tformat\tfacets\treader\truns\tmedian_seconds\tpeak_bytes\tok\n");
     std::printf(
         "Runs per measurement: %d (4M fixtures: %d); each in a fresh process; %ld CPUs online; load "
         "average at start %s.\n",
@@ -493,6 +556,10 @@ int Bench::Run()
     }
     PrintTargets();
     std::printf("\nLoad average at the end: %s.\n", LoadAverage().c_str());
+    if (m_results) {
+        std::fclose(m_results);
+        std::fprintf(stderr, "results: %s\n", results.c_str());
+    }
     return 0;
 }
 
@@ -516,6 +583,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.node = value;
         else if (key == "--node-modules")
             o.nodeModules = value;
+        else if (key == "--results")
+            o.results = value;
         else
             return false;
     }
@@ -530,7 +599,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s --fixtures DIR --work DIR [--sizes 100k,1M,4M] [--runs 5] [--big-runs 1]\n"
-                     "          [--suites read,write,convert] [--node node] [--node-modules DIR]\n",
+                     "          [--suites read,write,convert] [--node node] [--node-modules DIR] [--results FILE]\n",
                      argv[0]);
         return 2;
     }

@@ -34,6 +34,7 @@ constexpr uint32_t kHistoryRecordTable = 0x10000026u;
 constexpr uint32_t kOpenNurbsVersion = 0xA0000026u;
 constexpr uint32_t kRevisionHistory = 0x20008021u;
 constexpr uint32_t kApplication = 0x20008024u;
+constexpr uint32_t kCompressedPreviewImage = 0x20008025u;
 
 constexpr uint32_t kUnitsAndTolerances = 0x20008031u;
 constexpr uint32_t kNamedConstructionPlaneList = 0x20008035u;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tlmio/3dm_obsolete_fields.h"
+#include "tlmio/3dm_preview_image.h"
 
 namespace tlmio {
 
@@ -78,6 +79,9 @@ void AppendProperties(ChunkBuffer& out, const ArchiveFormat& format, const Model
     AppendTime(out, head.savedAt);
     out.I32(1);  // revision count
     out.EndChunk();
+
+    if (head.preview && !head.preview->IsEmpty())
+        AppendPreviewImage(out, *head.preview);
 
     const TLM3DMProvenance& application = head.provenance;
     std::string details = application.applicationDetails.GetString();

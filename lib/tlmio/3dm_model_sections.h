@@ -9,6 +9,7 @@
 #include "tlmio/3dm_chunk_buffer.h"
 #include "tlmio/3dm_uuid.h"
 #include "tlmio/TLMIO.h"
+#include "tlmio/rgb_image.h"
 
 namespace tlmio {
 
@@ -19,6 +20,7 @@ struct ModelHead {
     const char* userName;                // creator in the revision history
     std::tm savedAt;                     // UTC
     Uuid layerId;
+    const RgbImage* preview;  // the model's picture for the properties table; null or empty: none
 };
 
 // From the start of the file up to (not including) the object table.

@@ -11,6 +11,7 @@
 #include "tlmio/3dm_model_sections.h"
 #include "tlmio/atomic_file.h"
 #include "tlmio/failure_text.h"
+#include "tlmio/mesh_preview.h"
 #include "tlmio/os_files.h"
 
 namespace tlmio {
@@ -57,8 +58,8 @@ bool CheckRequest(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int op
                       provenance.sourcePath.GetString());
         return Fail(error, path, reason);
     }
-    if (options != 0) {
-        reason.Format("the options argument is reserved and must be 0, not %d", options);
+    if ((options & ~TLM3DM::kNoPreview) != 0) {
+        reason.Format("the options argument must be 0 or %d (no preview picture), not %d", TLM3DM::kNoPreview, options);
         return Fail(error, path, reason);
     }
     if (meshes.Count() == 0)
@@ -94,7 +95,8 @@ bool WriteArchive(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int op
     std::tm savedAt;
     if (!CurrentUtcTime(savedAt))
         return Fail(error, path, "the system clock cannot be read");
-    const ModelHead head{provenance, UserName(provenance), savedAt, NewRandomUuid()};
+    const RgbImage preview = (options & TLM3DM::kNoPreview) ? RgbImage() : RenderPreview(meshes);
+    const ModelHead head{provenance, UserName(provenance), savedAt, NewRandomUuid(), &preview};
 
     ChunkBuffer buffer(format.eightByteValues);
     AppendModelHead(buffer, format, head);

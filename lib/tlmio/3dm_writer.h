@@ -14,7 +14,8 @@ namespace tlmio {
 TLM3DMProvenance LibraryProvenance();
 
 // Writes `meshes` as a 3DM archive of `version` (2, 3, 4, 50, 60, 70, 80) at `path`, through a
-// temporary file in the same folder that is renamed into place. `options` is reserved (0).
+// temporary file in the same folder that is renamed into place. `options` is 0 or
+// TLM3DM::kNoPreview (no preview picture).
 // The provenance names the writing application and the source file that `path` must not name.
 // On failure returns false, sets `error` and leaves `path` as it was.
 bool Write3dmFile(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version,

@@ -53,10 +53,13 @@ struct TLM3DMProvenance {
 
 class TLMIO_API TLM3DM {
 public:
-    // Writes the meshes as a 3DM archive of `version` (2, 3, 4, 50, 60, 70, 80); `options` is
-    // reserved and must be 0. Returns nonzero when the file is complete at `path`; on failure
-    // nothing is left at `path` but what was there before. Without a provenance the file names
-    // this library as the application that wrote it.
+    // An option: the file carries no preview picture of the model in its properties.
+    static constexpr int kNoPreview = 1;
+
+    // Writes the meshes as a 3DM archive of `version` (2, 3, 4, 50, 60, 70, 80); `options` is 0
+    // (with a preview picture, as file browsers show it) or kNoPreview. Returns nonzero when the
+    // file is complete at `path`; on failure nothing is left at `path` but what was there before.
+    // Without a provenance the file names this library as the application that wrote it.
     static int MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, CString path, int options, int version);
     static int MeshTo3DM(const ON_ClassArray<ON_Mesh>& meshes, CString path, int options, int version,
                          const TLM3DMProvenance& provenance);

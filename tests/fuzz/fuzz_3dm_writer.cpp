@@ -148,7 +148,7 @@ bool IsWritableRequest(const ON_ClassArray<ON_Mesh>& meshes, int options, int ve
 {
     const bool knownVersion = version == 2 || version == 3 || version == 4 || version == 50 || version == 60 ||
                               version == 70 || version == 80;
-    if (!knownVersion || options != 0 || meshes.Count() == 0)
+    if (!knownVersion || (options & ~TLM3DM::kNoPreview) != 0 || meshes.Count() == 0)
         return false;
     for (int m = 0; m < meshes.Count(); ++m) {
         const ON_Mesh& mesh = meshes[m];
@@ -169,6 +169,14 @@ void CheckArchive(const std::string& bytes, const ON_ClassArray<ON_Mesh>& meshes
         Fail("malformed archive", walk.problems[0].c_str());
     if (walk.objectClassData.size() != std::size_t(meshes.Count()))
         Fail("not one object per mesh");
+    if (walk.previewPayloads.size() > 1)
+        Fail("more than one preview picture");
+    for (const std::string& preview : walk.previewPayloads) {
+        archive_test::PreviewBitmap bitmap;
+        const std::string problem = archive_test::DecodePreview(preview, version, bitmap);
+        if (!problem.empty())
+            Fail("malformed preview picture", problem.c_str());
+    }
     for (int m = 0; m < meshes.Count(); ++m) {
         const ON_Mesh& mesh = meshes[m];
         archive_test::MeshFaceList faces;
@@ -190,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     static const int kVersions[] = {2, 3, 4, 50, 60, 70, 80, 3, 50, 5, 0};
     const int version = input.PickValueInArray(kVersions);
-    const int options = input.ConsumeIntegralInRange(0, 15) == 15 ? 1 : 0;
+    const int optionPick = input.ConsumeIntegralInRange(0, 15);
+    const int options = optionPick == 15 ? 2 : optionPick == 14 ? TLM3DM::kNoPreview : 0;  // 2: unknown
     const bool earlierFile = input.ConsumeBool();
     ON_ClassArray<ON_Mesh> meshes;
     const int meshCount = input.ConsumeIntegralInRange(0, 3);

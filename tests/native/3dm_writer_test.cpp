@@ -221,7 +221,7 @@ TEST(Write3dmFile, RefusesWhatItCannotWrite)
         {"version 5", MeshList({Tetrahedron()}), 0, 5, {"version 5", "2, 3, 4, 50, 60, 70 and 80"}},
         {"version 0", MeshList({Tetrahedron()}), 0, 0, {"version 0", "2, 3, 4, 50, 60, 70 and 80"}},
         {"version 81", MeshList({Tetrahedron()}), 0, 81, {"version 81"}},
-        {"options", MeshList({Tetrahedron()}), 1, 3, {"options", "not 1"}},
+        {"options", MeshList({Tetrahedron()}), 2, 3, {"options", "not 2"}},
         {"no meshes", MeshList({}), 0, 3, {"no meshes"}},
         {"index past the vertices", MeshList({Tetrahedron(), outOfRange}), 0, 3, {"mesh 1", "face 2"}},
         {"negative index", MeshList({negativeIndex}), 0, 50, {"mesh 0", "face 0"}},

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace archive_test {
 
@@ -74,6 +75,8 @@ private:
         if (hasCrc && end - payload < 4)
             return Problem("chunk too short for its CRC", payload);
         const uint64_t dataEnd = hasCrc ? end - 4 : end;
+        if (code == 0x20008025u && parent == 0x10000014u)
+            m_walk.previewPayloads.push_back(m_bytes.substr(payload, dataEnd - payload));
         if (code == 0x02008072u)
             m_walk.attributesPayloads.push_back(m_bytes.substr(payload, dataEnd - payload));
         if (code == 0x0002FFFCu && parent == 0x00027FFAu && m_layerTable)
@@ -184,6 +187,76 @@ bool DecodeMeshFaces(const std::string& classData, MeshFaceList& faces)
         faces.indices[i] = int(value);
     }
     return true;
+}
+
+void PreviewBitmap::Rgb(int x, int y, unsigned char rgb[3]) const
+{
+    const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+    const std::size_t at = std::size_t(height - 1 - y) * rowBytes + std::size_t(x) * 3;
+    rgb[0] = static_cast<unsigned char>(rows[at + 2]);
+    rgb[1] = static_cast<unsigned char>(rows[at + 1]);
+    rgb[2] = static_cast<unsigned char>(rows[at]);
+}
+
+std::string DecodePreview(const std::string& payload, int version, PreviewBitmap& bitmap)
+{
+    bitmap = PreviewBitmap();
+    const std::size_t valueSize = version >= 50 ? 8 : 4;
+    if (payload.size() < 40 + 4)
+        return "shorter than the bitmap header and a buffer size";
+    auto i32 = [&](std::size_t at) { return int(int32_t(U32At(payload, at))); };
+    auto i16 = [&](std::size_t at) {
+        return int(int16_t(uint16_t(uint8_t(payload[at]) | uint8_t(payload[at + 1]) << 8)));
+    };
+    bitmap.headerSize = i32(0);
+    bitmap.width = i32(4);
+    bitmap.height = i32(8);
+    bitmap.planes = i16(12);
+    bitmap.bitsPerPixel = i16(14);
+    bitmap.compression = i32(16);
+    bitmap.imageSize = i32(20);
+    bitmap.coloursUsed = i32(32);
+    const uint32_t size = U32At(payload, 40);
+    if (size == 0)
+        return "no pixel rows";
+    if (payload.size() < 40 + 9)
+        return "the buffer's CRC and method are missing";
+    const uint32_t crc = U32At(payload, 44);
+    const unsigned char method = static_cast<unsigned char>(payload[48]);
+    std::size_t end = 49;
+    if (method == 0) {
+        if (payload.size() - 49 < size)
+            return "stored rows shorter than their size";
+        bitmap.rows = payload.substr(49, size);
+        end += size;
+    } else if (method == 1) {
+        const std::size_t header = 4 + valueSize;
+        if (payload.size() < 49 + header || U32At(payload, 49) != 0x40008000u)
+            return "no nested chunk after the compression method";
+        const uint64_t length = valueSize == 8 ? U64At(payload, 53) : U32At(payload, 53);
+        if (length < 4 || length > payload.size() - 49 - header)
+            return "the nested chunk's length does not fit";
+        const std::size_t stream = 49 + header, streamSize = std::size_t(length) - 4;
+        if (CrcOf(payload, stream, stream + streamSize) != U32At(payload, stream + streamSize))
+            return "the nested chunk's CRC does not hold";
+        std::vector<unsigned char> plain(size);
+        uLongf plainSize = size;
+        if (uncompress(plain.data(), &plainSize, reinterpret_cast<const Bytef*>(payload.data() + stream),
+                       uLong(streamSize)) != Z_OK ||
+            plainSize != size)
+            return "the rows do not inflate to their size";
+        bitmap.rows.assign(reinterpret_cast<const char*>(plain.data()), plain.size());
+        end = stream + std::size_t(length);
+    } else {
+        return "unknown compression method " + std::to_string(method);
+    }
+    if (end != payload.size())
+        return "bytes after the pixel rows";
+    if (CrcOf(bitmap.rows, 0, bitmap.rows.size()) != crc)
+        return "the rows' CRC does not hold";
+    if (bitmap.imageSize < 0 || uint32_t(bitmap.imageSize) != size)
+        return "the buffer's size is not the header's image size";
+    return {};
 }
 
 }  // namespace archive_test

@@ -19,6 +19,7 @@ for stl in "$@"; do
   done
 done
 node "$here/check3dm.js" "$out" || failures=$((failures + 1))
+node "$here/check3dm_oldest.js" "$out" 2>/dev/null || failures=$((failures + 1))
 
 # Bad input: a clear message and exit code 1, usage errors exit code 2, nothing written.
 "$bin/stl23dm" "$out/missing.stl" "$out/missing.3dm" >/dev/null 2>"$out/missing.err"

@@ -11,8 +11,8 @@
 namespace stl23dm {
 
 const char kUsage[] =
-    "usage: stl23dm IN.stl [OUT.3dm] [--version N] [--crease DEGREES]\n"
-    "       stl23dm IN.stl... [-o DIR] [--version N] [--crease DEGREES]\n"
+    "usage: stl23dm IN.stl [OUT.3dm] [--version N] [--crease DEGREES] [--no-preview] [--png FILE]\n"
+    "       stl23dm IN.stl... [-o DIR] [--version N] [--crease DEGREES] [--no-preview]\n"
     "       stl23dm --info IN.stl...\n"
     "\n"
     "Converts binary or ASCII STL files into Rhino 3DM files of polygon meshes: one mesh per\n"
@@ -23,6 +23,8 @@ const char kUsage[] =
     "  -o DIR             write each IN's .3dm file into the folder DIR instead of beside IN\n"
     "  --version N        3DM archive version: 2, 3 (default), 4, 50, 60, 70 or 80\n"
     "  --crease DEGREES   faces meeting at a sharper angle keep separate vertex normals (default 30)\n"
+    "  --no-preview       store no preview picture of the model in the 3DM file\n"
+    "  --png FILE         also write the preview picture (an isometric view) as a PNG file\n"
     "  --info             read each IN and print its meshes and bounding box; write nothing\n"
     "  --help             show this text\n"
     "  --                 what follows is a file name, even if it begins with -\n"
@@ -99,6 +101,13 @@ std::string ParseOption(int argc, char** argv, int& i, Arguments& args)
             return "--crease needs a value";
         if (!ParseDouble(text, args.creaseDegrees) || args.creaseDegrees < 0 || args.creaseDegrees > 180)
             return std::string("--crease needs an angle from 0 to 180 degrees, not \"") + text + "\"";
+    } else if (arg == "--no-preview") {
+        args.noPreview = true;
+    } else if (arg == "--png") {
+        const char* file = value();
+        if (!file || !*file)
+            return "--png needs a file name";
+        args.png = file;
     } else {
         return "unknown option " + arg;
     }
@@ -134,6 +143,8 @@ std::string ParseArguments(int argc, char** argv, Arguments& args)
         names.pop_back();
     }
     args.inputs = names;
+    if (!args.png.empty() && (IsBatch(args) || args.info))
+        return "--png takes a single input converted to a single output";
     return {};
 }
 

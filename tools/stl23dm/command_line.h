@@ -16,6 +16,8 @@ struct Arguments {
     std::string outputFolder;  // -o DIR; empty: each output beside its input
     int version = 3;
     double creaseDegrees = TLMSTL::kDefaultCreaseAngleDegrees;
+    bool noPreview = false;  // --no-preview: the 3DM files carry no preview picture
+    std::string png;         // --png FILE: the one input's preview picture as a PNG file
     bool info = false;
     bool help = false;
 };

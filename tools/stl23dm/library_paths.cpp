@@ -22,11 +22,11 @@ std::string StlError()
     return tlmio::Utf8FromWide(TLMSTL::GetErrorW().c_str());
 }
 
-bool Write3dm(const ON_ClassArray<ON_Mesh>& meshes, const std::string& output, int version, const std::string& source,
-              TLM3DMProvenance provenance)
+bool Write3dm(const ON_ClassArray<ON_Mesh>& meshes, const std::string& output, int options, int version,
+              const std::string& source, TLM3DMProvenance provenance)
 {
     provenance.sourcePathW = tlmio::WideFromUtf8(source.c_str());
-    return TLM3DM::MeshTo3DM(meshes, tlmio::WideFromUtf8(output.c_str()).c_str(), 0, version, provenance) != 0;
+    return TLM3DM::MeshTo3DM(meshes, tlmio::WideFromUtf8(output.c_str()).c_str(), options, version, provenance) != 0;
 }
 
 std::string Write3dmError()
@@ -59,11 +59,11 @@ std::string StlError()
     return TLMSTL::GetError().GetString();
 }
 
-bool Write3dm(const ON_ClassArray<ON_Mesh>& meshes, const std::string& output, int version, const std::string& source,
-              TLM3DMProvenance provenance)
+bool Write3dm(const ON_ClassArray<ON_Mesh>& meshes, const std::string& output, int options, int version,
+              const std::string& source, TLM3DMProvenance provenance)
 {
     provenance.sourcePath = source.c_str();
-    return TLM3DM::MeshTo3DM(meshes, output.c_str(), 0, version, provenance) != 0;
+    return TLM3DM::MeshTo3DM(meshes, output.c_str(), options, version, provenance) != 0;
 }
 
 std::string Write3dmError()

@@ -13,8 +13,8 @@ bool ReadStl(const std::string& path, ON_ClassArray<ON_Mesh>& meshes, double cre
 std::string StlError();
 
 // `source` is the input the output must not name; the provenance's source is set from it.
-bool Write3dm(const ON_ClassArray<ON_Mesh>& meshes, const std::string& output, int version, const std::string& source,
-              TLM3DMProvenance provenance);
+bool Write3dm(const ON_ClassArray<ON_Mesh>& meshes, const std::string& output, int options, int version,
+              const std::string& source, TLM3DMProvenance provenance);
 std::string Write3dmError();
 
 #ifdef _WIN32

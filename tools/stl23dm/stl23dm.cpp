@@ -4,14 +4,17 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "pelorin_version.h"
 #include "tlmio/TLMIO.h"
+#include "tlmio/mesh_preview.h"
 #include "tlmio/os_files.h"
 #include "tlmio/path_text.h"
+#include "tlmio/png_file.h"
 #include "tlmio/system_error_text.h"
 #include "tools/stl23dm/command_line.h"
 #include "tools/stl23dm/interrupt_cleanup.h"
@@ -71,6 +74,21 @@ bool PrintInfo(const std::string& input, double creaseDegrees)
     return true;
 }
 
+// The preview picture as a PNG file; returns what went wrong, or an empty text.
+std::string WritePicture(const ON_ClassArray<ON_Mesh>& meshes, const std::string& path)
+{
+    tlmio::RgbImage picture;
+    try {
+        picture = tlmio::RenderPreview(meshes);
+    } catch (const std::bad_alloc&) {
+        return "not enough memory to draw the picture for \"" + path + "\"";
+    }
+    if (picture.IsEmpty())
+        return "the meshes show nothing to draw, so \"" + path + "\" was not written";
+    CString error;
+    return tlmio::WritePngFile(picture, path.c_str(), error) ? std::string() : std::string(error.GetString());
+}
+
 // One input's conversion: either a summary of what was written or why nothing was.
 struct Outcome {
     bool written = false;
@@ -91,7 +109,8 @@ Outcome Convert(const std::string& input, const std::string& output, const Argum
     provenance.applicationName = kApplicationName;
     provenance.applicationVersion = PELORIN_VERSION_TEXT;
     auto writeStart = std::chrono::steady_clock::now();
-    if (!stl23dm::Write3dm(meshes, output, args.version, input, provenance))
+    const int options = args.noPreview ? TLM3DM::kNoPreview : 0;
+    if (!stl23dm::Write3dm(meshes, output, options, args.version, input, provenance))
         return {false, stl23dm::Write3dmError()};
     const double writeSeconds = SecondsSince(writeStart);
 
@@ -104,6 +123,11 @@ Outcome Convert(const std::string& input, const std::string& output, const Argum
                   "%s: %d %s, %lld vertices, %lld faces, %llu bytes (3DM version %d); read %.3f s, write %.3f s",
                   output.c_str(), meshes.Count(), MeshesWord(meshes.Count()), totals.vertices, totals.faces, bytes,
                   args.version, readSeconds, writeSeconds);
+    if (!args.png.empty()) {
+        std::string problem = WritePicture(meshes, args.png);
+        if (!problem.empty())
+            return {false, std::string(text) + "; but " + problem};
+    }
     return {true, text};
 }
 
@@ -112,7 +136,13 @@ int ConvertOne(const Arguments& args)
     const std::string& input = args.inputs[0];
     const std::string output = args.output.empty() ? stl23dm::OutputPathFor(input, "") : args.output;
     // Refused before the input is even read: a mistyped command costs nothing.
-    std::string refusal = stl23dm::OutputGuard(args.inputs).Refusal(0, output);
+    const stl23dm::OutputGuard guard(args.inputs);
+    std::string refusal = guard.Refusal(0, output);
+    if (refusal.empty() && !args.png.empty()) {
+        refusal = guard.Refusal(0, args.png);
+        if (refusal.empty() && (args.png == output || tlmio::NameSameFile(args.png.c_str(), output.c_str())))
+            refusal = "the picture and the 3DM file would both be \"" + output + "\"; give --png another name";
+    }
     Outcome outcome = refusal.empty() ? Convert(input, output, args) : Outcome{false, refusal};
     if (!outcome.written) {
         std::fprintf(stderr, "stl23dm: %s\n", outcome.text.c_str());
