@@ -140,6 +140,13 @@ struct Batch {
         last = false;
         failure = BatchFailure::kNone;
     }
+    void Free()
+    {
+        records.Destroy();
+        parsed.Destroy();
+        normals.Destroy();
+        marks.Destroy();
+    }
     bool Stops() const { return last || failure != BatchFailure::kNone || exception; }
     StlFacetView Facets() const
     {
@@ -169,6 +176,7 @@ class BatchSource {
 public:
     virtual ~BatchSource() = default;
     virtual void Next(Batch& batch) = 0;
+    virtual void Free() {}  // gives back what reading needed, once it is over
 };
 
 class BinarySource final : public BatchSource {
@@ -269,6 +277,8 @@ public:
                 return;
         }
     }
+
+    void Free() override { m_text.Destroy(); }
 
 private:
     bool ReadBlock(Batch& batch)
@@ -459,10 +469,20 @@ public:
                 break;
             if (batch.marks[m].begins)
                 Begin(batch.bytesRead);
+            else if (batch.last && m + 1 == batch.marks.Count())
+                m_lastSolidEnded = true;  // built by Finish, once the batches are gone
             else
                 End();
         }
         return true;
+    }
+
+    // Builds the mesh of the last solid.
+    void Finish()
+    {
+        if (m_lastSolidEnded)
+            End();
+        m_lastSolidEnded = false;
     }
 
     void SetBinaryFacetCount(std::size_t count) { m_binaryFacets = count; }
@@ -513,6 +533,7 @@ private:
     std::size_t m_binaryFacets = 0;
     std::uint64_t m_facetsSeen = 0;
     std::uint64_t m_solidFirstFacet = 0;
+    bool m_lastSolidEnded = false;
 };
 
 struct ReadContext {
@@ -571,10 +592,15 @@ bool ReadBatches(BatchSource& source, const ReadContext& context, const StlReadO
         if (options.progress)
             options.progress(options.progressContext, batch.bytesRead, context.size);
         if (batch.last)
-            return true;
+            break;
         if (pipe)
             pipe->GiveBack(batch);
     }
+    pipe.reset();
+    ownBatch.Free();
+    source.Free();
+    assembler.Finish();
+    return true;
 }
 
 bool ReadStlInput(StlInput& input, const char* name, ON_ClassArray<ON_Mesh>& built, const StlReadOptions& options,
