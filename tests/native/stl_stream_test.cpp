@@ -62,9 +62,9 @@ void ExpectSameInAnyBlocks(const std::string& bytes, const std::string& name)
     const Outcome whole = ReadInBlocks(bytes, bytes.size() + 1, 1u << 30);
     for (std::size_t blockSize = 1; blockSize <= bytes.size(); ++blockSize)
         for (std::size_t threaded : {std::size_t(1), std::size_t(1) << 30})
-            ExpectSameOutcome(whole, ReadInBlocks(bytes, blockSize, threaded),
-                              name + ", blocks of " + std::to_string(blockSize) +
-                                  (threaded == 1 ? ", two threads" : ", one thread"));
+            ExpectSameOutcome(
+                whole, ReadInBlocks(bytes, blockSize, threaded),
+                name + ", blocks of " + std::to_string(blockSize) + (threaded == 1 ? ", two threads" : ", one thread"));
 }
 
 std::string WithCrlf(const std::string& text)
@@ -116,12 +116,12 @@ TEST(StlBlocks, FaultsKeepTheirTextsInAnyBlocks)
         std::string bytes;
     } cases[] = {
         {"cut inside a facet", ascii.substr(0, ascii.size() / 2)},
-        {"a keyword misspelt", ascii.substr(0, ascii.find("endloop")) + "endlop" +
-                                   ascii.substr(ascii.find("endloop") + 7)},
+        {"a keyword misspelt",
+         ascii.substr(0, ascii.find("endloop")) + "endlop" + ascii.substr(ascii.find("endloop") + 7)},
         {"a non-finite corner", nonFinite},
         {"binary cut short", BinaryStl(tip).substr(0, 84 + 75)},
-        {"binary with a non-finite corner", BinaryStl({Tri(cube[0].corner[0], cube[0].corner[1],
-                                                           std::vector<float>{0, HUGE_VALF, 0}.data())})},
+        {"binary with a non-finite corner",
+         BinaryStl({Tri(cube[0].corner[0], cube[0].corner[1], std::vector<float>{0, HUGE_VALF, 0}.data())})},
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(ReadInBlocks(c.bytes, c.bytes.size() + 1, 1u << 30).ok) << c.name;
@@ -204,8 +204,8 @@ TEST(StlBlocks, ALargeFileIsNeverHeldWhole)
         // A whole-file read grows by more than the file's size. A binary file's position table
         // is sized ahead for half as many positions as its header announces facets.
         EXPECT_LT(grown, long(fileBytes / 1024 / 2)) << "peak grew by " << grown << " KiB";
-        std::printf("[ peak     ] %s: %ld KiB above the start for a %zu MiB file\n", binary ? "binary" : "ASCII",
-                    grown, fileBytes >> 20);
+        std::printf("[ peak     ] %s: %ld KiB above the start for a %zu MiB file\n", binary ? "binary" : "ASCII", grown,
+                    fileBytes >> 20);
     }
 }
 
