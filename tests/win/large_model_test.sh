@@ -25,19 +25,22 @@ else
   echo "ok: sehost.exe is not large-address-aware (2 GB of address space)"
 fi
 
-# session NAME MODEL: the scripted session exporting MODEL to model.3dm; its output in NAME.txt.
+# session NAME MODEL [OPTION...]: the scripted session exporting MODEL to model.3dm; its output in
+# NAME.txt.
 session() {
-  "$WINE" "$build/bin/sehost.exe" --session "$(winpath "$out")\\model.3dm" --model-file "$(winpath "$out")\\$2" \
-    2>/dev/null | tr -d '\r' >"$out/$1.txt"
+  local name="$1" model="$2"
+  shift 2
+  "$WINE" "$build/bin/sehost.exe" --session "$(winpath "$out")\\model.3dm" --model-file "$(winpath "$out")\\$model" \
+    "$@" 2>/dev/null | tr -d '\r' >"$out/$name.txt"
   local rc=${PIPESTATUS[0]}
-  grep -E "OnCommand\(0\) took|user saw|session complete|SESSION FAILED|FAIL" "$out/$1.txt" | sed "s/^/  $1: /"
+  grep -E "OnCommand\(0\) took|user saw|session complete|SESSION FAILED|FAIL" "$out/$name.txt" | sed "s/^/  $name: /"
   return "$rc"
 }
 
 "$WINE" regsvr32 /s "$dll" || { echo "FAIL: regsvr32 $dll"; exit 1; }
 
-# 2000 x 1000 cells: 4,000,000 facets, 2,000,000 positions, about 1.1 GB of text.
-"$WINE" "$build/bin/stl_fixture_writer.exe" ascii-torus "$(winpath "$out")\\torus.stl" 2000 1000 || exit 1
+# 2600 x 1100 cells: 5,720,000 facets, 2,860,000 positions, about 1.15 GB of text.
+"$WINE" "$build/bin/stl_fixture_writer.exe" ascii-torus "$(winpath "$out")\\torus.stl" 2600 1100 || exit 1
 size=$(stat -c %s "$out/torus.stl")
 [ "$size" -gt $((1024 * 1024 * 1024)) ] || fail "the ASCII model has only $size bytes"
 if session ascii torus.stl && grep -q "session complete" "$out/ascii.txt"; then
@@ -47,8 +50,8 @@ else
 fi
 rm -f "$out/torus.stl"
 description=$(node "$here/../oracle/check3dm.js" --describe "$out/model.3dm" 2>&1)
-if grep -q "mesh, .*: 2000000 vertices, 4000000 faces" <<<"$description"; then
-  echo "ok: rhino3dm reads 2000000 vertices and 4000000 faces back"
+if grep -q "mesh, .*: 2860000 vertices, 5720000 faces" <<<"$description"; then
+  echo "ok: rhino3dm reads 2860000 vertices and 5720000 faces back"
 else
   fail "rhino3dm's reading of the export: $description"
 fi
@@ -57,12 +60,11 @@ fi
 # outgrow what is left of 2 GB.
 earlier=$(md5sum <"$out/model.3dm")
 "$WINE" "$build/bin/stl_fixture_writer.exe" distinct "$(winpath "$out")\\distinct.stl" 12000000 || exit 1
-session too-large distinct.stl
+session too-large distinct.stl --refused-with "Not enough memory to read the STL file"
 rc=$?
 rm -f "$out/distinct.stl"
-grep -q "Not enough memory to read the STL file" "$out/too-large.txt" ||
-  fail "no not-enough-memory message from the add-in"
-[ "$rc" -eq 0 ] && grep -q "session complete" "$out/too-large.txt" || fail "the host did not finish its session"
+[ "$rc" -eq 0 ] && grep -q "session complete" "$out/too-large.txt" ||
+  fail "the session did not end well (the not-enough-memory message, then Help, About and disconnecting)"
 [ "$(md5sum <"$out/model.3dm")" = "$earlier" ] || fail "the earlier 3DM file changed"
 left=$(cd "$out" && ls | grep -v -E '^(model\.3dm|ascii\.txt|too-large\.txt)$')
 [ -z "$left" ] || fail "left beside the 3DM file: $left"
