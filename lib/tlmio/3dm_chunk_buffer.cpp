@@ -49,7 +49,10 @@ void ChunkBuffer::SendTo(ChunkSink* sink, std::size_t heldBytes)
 
 void ChunkBuffer::Send()
 {
-    FoldPendingCrc();
+    if (!m_framing)
+        FoldPendingCrc();
+    else if (!m_open.empty())
+        m_open.back().crcFrom = End();
     m_sink->Append(m_data.get(), m_size);
     m_sent += m_size;
     m_size = 0;
@@ -92,7 +95,7 @@ void ChunkBuffer::Bytes(const void* data, std::size_t count)
 {
     if (m_sink && count >= m_heldBytes && count > 0) {
         Send();
-        if (!m_open.empty() && m_open.back().hasCrc)
+        if (!m_framing && !m_open.empty() && m_open.back().hasCrc)
             m_open.back().crc = Crc32(data, count, m_open.back().crc);
         m_sink->Append(static_cast<const uint8_t*>(data), count);
         m_sent += count;
@@ -194,8 +197,10 @@ void ChunkBuffer::BeginChunk(uint32_t code)
     chunk.headerOffset = End();
     chunk.hasCrc = (code & typecode::kCrcBit) != 0;
     chunk.crc = 0;
+    m_framing = true;
     U32(code);
     ChunkValue(0);  // the length, once known
+    m_framing = false;
     chunk.crcFrom = End();
     m_open.push_back(chunk);
 }
@@ -205,9 +210,11 @@ void ChunkBuffer::EndChunk()
     assert(!m_open.empty());
     FoldPendingCrc();
     const OpenChunk chunk = m_open.back();
-    m_open.pop_back();
+    m_framing = true;
     if (chunk.hasCrc)
         U32(chunk.crc);
+    m_framing = false;
+    m_open.pop_back();
     // Lengths of 4-byte archives fit: the writer keeps whole files of those below 4 GiB.
     const uint64_t valueOffset = chunk.headerOffset + 4;
     const int64_t length = static_cast<int64_t>(End() - valueOffset - (m_eightByteValues ? 8 : 4));
@@ -239,8 +246,10 @@ void ChunkBuffer::ShortChunk(uint32_t code, int64_t value)
 {
     assert((code & typecode::kShortBit) != 0);
     FoldPendingCrc();
+    m_framing = true;
     U32(code);
     ChunkValue(value);
+    m_framing = false;
     if (!m_open.empty())
         m_open.back().crcFrom = End();
 }

@@ -98,6 +98,7 @@ private:
     ChunkSink* m_sink = nullptr;
     std::size_t m_heldBytes = 0;
     uint64_t m_sent = 0;
+    bool m_framing = false;  // writing a chunk's header or CRC: bytes sent meanwhile are in no CRC
 
     std::unique_ptr<uint8_t[]> m_data;
     std::size_t m_size = 0;

@@ -30,8 +30,6 @@ const char* UserName(const TLM3DMProvenance& provenance)
     return provenance.applicationName.GetString();
 }
 
-constexpr std::size_t kHeldRecordBytes = std::size_t(1) << 20;
-
 // Sends the bytes of a record being built to the file, from the file's end when it starts.
 class RecordSink final : public ChunkSink {
 public:
@@ -140,7 +138,7 @@ bool WriteArchive(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int op
     for (int i = 0; i < meshes.Count(); ++i) {
         // A record goes to the file as it is built: the writer holds a block of it, not all.
         RecordSink sink(file, error);
-        buffer.SendTo(&sink, kHeldRecordBytes);
+        buffer.SendTo(&sink, tuning.heldRecordBytes ? tuning.heldRecordBytes : 1);
         try {
             BuildMeshRecord(buffer, meshes[i], format, NewRandomUuid(), kMeshLayerIndex, tuning);
         } catch (const RecordSink::Failed&) {
