@@ -6,6 +6,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -305,6 +308,12 @@ const Task kTasks[] = {
 
 int main(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // Every task, ours and the peers', runs with glibc's mmap threshold fixed at its default, as
+    // stl23dm does: otherwise freeing one large block raises it, and later blocks that are freed
+    // stay resident and count in the peak.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     const Task* task = nullptr;
     for (const Task& t : kTasks)
         if (argc >= 2 && std::strcmp(argv[1], t.name) == 0)

@@ -225,9 +225,10 @@ const Reader kReaders[] = {
     {"assimp-smooth", "assimp RemoveComponent(normals) + Join + GenSmoothNormals"},
     {"admesh", "ADMesh open + check_facets_exact + shared_vertices"},
     {"floor", "floor: file bytes into memory"},
+    {"ours-convert", "**ours** read + 3DM version 3 write, whole conversion"},
 };
 const int kReaderCount = int(sizeof kReaders / sizeof kReaders[0]);
-enum { kOurs, kAssimpJoin, kAssimpNoNormals, kAssimpSmooth, kAdmesh, kFloor };
+enum { kOurs, kAssimpJoin, kAssimpNoNormals, kAssimpSmooth, kAdmesh, kFloor, kOursConvert };
 
 void Bench::Record(const char* suite, const Fixture& f, const std::string& reader, const Series& series)
 {
@@ -252,9 +253,13 @@ void Bench::ReadSuite(const std::vector<Fixture>& fixtures)
         Measure({"floor", f.path}, "warm the page cache");
         std::vector<Series> series(kReaderCount);
         for (int run = 0; run < Runs(f); ++run)
-            for (int r = 0; r < kReaderCount; ++r)
-                series[size_t(r)].samples.push_back(Measure(
-                    {kReaders[r].task, f.path}, std::string(kReaders[r].task) + " run " + std::to_string(run + 1)));
+            for (int r = 0; r < kReaderCount; ++r) {
+                std::vector<std::string> args = {kReaders[r].task, f.path};
+                if (r == kOursConvert)
+                    args.push_back(Work(f.file + ".converted.3dm"));
+                series[size_t(r)].samples.push_back(
+                    Measure(args, std::string(kReaders[r].task) + " run " + std::to_string(run + 1)));
+            }
         for (int r = 0; r < kReaderCount; ++r)
             Record("read", f, kReaders[r].task, series[size_t(r)]);
         results.push_back(series);
@@ -326,6 +331,28 @@ void Bench::ReadSuite(const std::vector<Fixture>& fixtures)
                     Megabytes(double(f.bytes)).c_str(), Megabytes(arrays).c_str(), Megabytes(peak).c_str(),
                     Megabytes(peak - baselineBytes).c_str(), Megabytes(budget).c_str(),
                     peak - baselineBytes <= budget ? "yes" : "**no**");
+    }
+
+    std::printf(
+        "\n### Peak memory of the whole process (ours: the whole conversion, reading the STL and writing the "
+        "3DM file; the peers: reading only), and bytes per facet\n\n");
+    std::printf(
+        "| fixture | facets | format | file MB | ours read + write peak MB | ours B/facet | ours read only peak MB | "
+        "ADMesh peak MB | ADMesh B/facet | assimp no normals + Join + smooth peak MB | assimp B/facet |\n");
+    std::printf("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (size_t i = 0; i < fixtures.size(); ++i) {
+        const Fixture& f = fixtures[i];
+        const std::vector<Series>& s = results[i];
+        auto peak = [&](int r) { return s[size_t(r)].Ok() ? s[size_t(r)].Median("peak_kb") * 1024.0 : NAN; };
+        auto perFacet = [&](int r) { return Fixed(peak(r) / double(f.facets), 0); };
+        std::printf("| %s | %lld | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f.Mesh().c_str(), f.facets,
+                    f.format.c_str(), Megabytes(double(f.bytes)).c_str(), Megabytes(peak(kOursConvert)).c_str(),
+                    perFacet(kOursConvert).c_str(), Megabytes(peak(kOurs)).c_str(), Megabytes(peak(kAdmesh)).c_str(),
+                    perFacet(kAdmesh).c_str(), Megabytes(peak(kAssimpSmooth)).c_str(), perFacet(kAssimpSmooth).c_str());
+        if (f.Mesh().rfind("torus", 0) == 0 && f.size == "1M" && s[kOursConvert].Ok())
+            m_targets.push_back("Peak memory, " + f.Mesh() + " " + f.format +
+                                ", read + write: " + Megabytes(peak(kOursConvert)) +
+                                " MB (target ≤ 64 MB; ADMesh reading only: " + Megabytes(peak(kAdmesh)) + " MB)");
     }
 
     for (size_t i = 0; i < fixtures.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <limits>
@@ -28,13 +29,33 @@ uint32_t Crc32(const void* data, std::size_t size, uint32_t crc)
 void ChunkBuffer::Clear()
 {
     m_size = 0;
+    m_sent = 0;
     m_open.clear();
 }
 
 void ChunkBuffer::Reserve(std::size_t bytes)
 {
+    if (m_sink && bytes > m_heldBytes)
+        bytes = m_heldBytes;
     if (bytes > m_capacity)
         Reallocate(bytes);
+}
+
+void ChunkBuffer::SendTo(ChunkSink* sink, std::size_t heldBytes)
+{
+    m_sink = sink;
+    m_heldBytes = heldBytes;
+}
+
+void ChunkBuffer::Send()
+{
+    if (!m_framing)
+        FoldPendingCrc();
+    else if (!m_open.empty())
+        m_open.back().crcFrom = End();
+    m_sink->Append(m_data.get(), m_size);
+    m_sent += m_size;
+    m_size = 0;
 }
 
 void ChunkBuffer::Reallocate(std::size_t capacity)
@@ -49,6 +70,8 @@ void ChunkBuffer::Reallocate(std::size_t capacity)
 
 uint8_t* ChunkBuffer::Extend(std::size_t count)
 {
+    if (m_sink && m_size > 0 && count > m_heldBytes - std::min(m_size, m_heldBytes))
+        Send();
     if (count > m_capacity - m_size) {
         const std::size_t kMax = std::numeric_limits<std::size_t>::max();
         if (count > kMax - m_size)
@@ -70,6 +93,16 @@ void ChunkBuffer::Truncate(std::size_t size)
 
 void ChunkBuffer::Bytes(const void* data, std::size_t count)
 {
+    if (m_sink && count >= m_heldBytes && count > 0) {
+        Send();
+        if (!m_framing && !m_open.empty() && m_open.back().hasCrc)
+            m_open.back().crc = Crc32(data, count, m_open.back().crc);
+        m_sink->Append(static_cast<const uint8_t*>(data), count);
+        m_sent += count;
+        if (!m_open.empty())
+            m_open.back().crcFrom = End();
+        return;
+    }
     if (count)
         std::memcpy(Extend(count), data, count);
 }
@@ -152,8 +185,8 @@ void ChunkBuffer::FoldPendingCrc()
         return;
     OpenChunk& parent = m_open.back();
     if (parent.hasCrc)
-        parent.crc = Crc32(m_data.get() + parent.crcFrom, m_size - parent.crcFrom, parent.crc);
-    parent.crcFrom = m_size;
+        parent.crc = Crc32(m_data.get() + (parent.crcFrom - m_sent), std::size_t(End() - parent.crcFrom), parent.crc);
+    parent.crcFrom = End();
 }
 
 void ChunkBuffer::BeginChunk(uint32_t code)
@@ -161,12 +194,14 @@ void ChunkBuffer::BeginChunk(uint32_t code)
     assert((code & typecode::kShortBit) == 0 && code != 0);
     FoldPendingCrc();
     OpenChunk chunk;
-    chunk.headerOffset = m_size;
+    chunk.headerOffset = End();
     chunk.hasCrc = (code & typecode::kCrcBit) != 0;
     chunk.crc = 0;
+    m_framing = true;
     U32(code);
     ChunkValue(0);  // the length, once known
-    chunk.crcFrom = m_size;
+    m_framing = false;
+    chunk.crcFrom = End();
     m_open.push_back(chunk);
 }
 
@@ -175,21 +210,29 @@ void ChunkBuffer::EndChunk()
     assert(!m_open.empty());
     FoldPendingCrc();
     const OpenChunk chunk = m_open.back();
-    m_open.pop_back();
+    m_framing = true;
     if (chunk.hasCrc)
         U32(chunk.crc);
+    m_framing = false;
+    m_open.pop_back();
     // Lengths of 4-byte archives fit: the writer keeps whole files of those below 4 GiB.
-    const std::size_t valueOffset = chunk.headerOffset + 4;
-    const int64_t length = static_cast<int64_t>(m_size - valueOffset - (m_eightByteValues ? 8 : 4));
+    const uint64_t valueOffset = chunk.headerOffset + 4;
+    const int64_t length = static_cast<int64_t>(End() - valueOffset - (m_eightByteValues ? 8 : 4));
+    uint8_t value[8];
+    const std::size_t width = m_eightByteValues ? 8 : 4;
     if (m_eightByteValues) {
-        const uint64_t value = static_cast<uint64_t>(length);
-        std::memcpy(m_data.get() + valueOffset, &value, sizeof value);
+        const uint64_t wide = static_cast<uint64_t>(length);
+        std::memcpy(value, &wide, sizeof wide);
     } else {
-        const uint32_t value = static_cast<uint32_t>(length);
-        std::memcpy(m_data.get() + valueOffset, &value, sizeof value);
+        const uint32_t narrow = static_cast<uint32_t>(length);
+        std::memcpy(value, &narrow, sizeof narrow);
     }
+    if (valueOffset >= m_sent)
+        std::memcpy(m_data.get() + (valueOffset - m_sent), value, width);
+    else
+        m_sink->Patch(valueOffset, value, width);
     if (!m_open.empty())
-        m_open.back().crcFrom = m_size;  // the nested chunk stays out of its parent's CRC
+        m_open.back().crcFrom = End();  // the nested chunk stays out of its parent's CRC
 }
 
 void ChunkBuffer::BeginVersionedChunk(RecordVersion version)
@@ -203,10 +246,12 @@ void ChunkBuffer::ShortChunk(uint32_t code, int64_t value)
 {
     assert((code & typecode::kShortBit) != 0);
     FoldPendingCrc();
+    m_framing = true;
     U32(code);
     ChunkValue(value);
+    m_framing = false;
     if (!m_open.empty())
-        m_open.back().crcFrom = m_size;
+        m_open.back().crcFrom = End();
 }
 
 }  // namespace tlmio

@@ -24,16 +24,33 @@ struct RecordVersion {
 // zlib's CRC-32 (initial value 0) over any number of bytes.
 uint32_t Crc32(const void* data, std::size_t size, uint32_t crc = 0);
 
+// Where a buffer written out while it is built sends its bytes: appended in order, and a chunk
+// length patched where it was sent. Offsets count from the buffer's first byte since Clear. A
+// sink that fails throws.
+class ChunkSink {
+public:
+    virtual void Append(const uint8_t* data, std::size_t size) = 0;
+    virtual void Patch(uint64_t offset, const void* data, std::size_t size) = 0;
+
+protected:
+    ~ChunkSink() = default;
+};
+
 class ChunkBuffer {
 public:
     explicit ChunkBuffer(bool eightByteValues) : m_eightByteValues(eightByteValues) {}
     ChunkBuffer(const ChunkBuffer&) = delete;
     ChunkBuffer& operator=(const ChunkBuffer&) = delete;
 
+    // The bytes held, after those sent to a sink.
     const uint8_t* Data() const { return m_data.get(); }
     std::size_t Size() const { return m_size; }
-    void Clear();                     // keeps the storage for the next use
+    void Clear();                     // keeps the storage and the sink for the next use
     void Reserve(std::size_t bytes);  // total capacity, to avoid regrowth of large records
+
+    // From now on the buffer holds at most about `heldBytes`: older bytes go to `sink` (null:
+    // the buffer holds everything again). Large arrays go to the sink directly.
+    void SendTo(ChunkSink* sink, std::size_t heldBytes);
 
     // Room for `count` bytes that the caller fills in; valid until the buffer grows again.
     uint8_t* Extend(std::size_t count);
@@ -68,13 +85,20 @@ public:
 
 private:
     struct OpenChunk {
-        std::size_t headerOffset;
+        uint64_t headerOffset;  // offsets count the bytes sent to the sink too
         bool hasCrc;
         uint32_t crc;
-        std::size_t crcFrom;  // start of the direct bytes not yet in `crc`
+        uint64_t crcFrom;  // start of the direct bytes not yet in `crc`
     };
     void FoldPendingCrc();
     void Reallocate(std::size_t capacity);
+    uint64_t End() const { return m_sent + m_size; }
+    void Send();
+
+    ChunkSink* m_sink = nullptr;
+    std::size_t m_heldBytes = 0;
+    uint64_t m_sent = 0;
+    bool m_framing = false;  // writing a chunk's header or CRC: bytes sent meanwhile are in no CRC
 
     std::unique_ptr<uint8_t[]> m_data;
     std::size_t m_size = 0;

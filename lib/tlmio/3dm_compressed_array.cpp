@@ -67,6 +67,33 @@ std::vector<uint8_t> ZlibStream(const uint8_t* data, std::size_t size, int level
     }
 }
 
+// Deflates into `out` a piece at a time.
+void AppendZlibStream(ChunkBuffer& out, const uint8_t* data, std::size_t size, int level)
+{
+    constexpr std::size_t kOutPiece = std::size_t(1) << 18;
+    Deflater deflater(level);
+    z_stream& stream = deflater.Stream();
+    std::vector<uint8_t> piece(kOutPiece);
+    std::size_t unread = size;
+    for (;;) {
+        if (stream.avail_in == 0 && unread > 0) {
+            const std::size_t part = unread < kZlibPiece ? unread : kZlibPiece;
+            stream.next_in = data + (size - unread);
+            stream.avail_in = static_cast<uInt>(part);
+            unread -= part;
+        }
+        const int flush = unread == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_out = piece.data();
+        stream.avail_out = static_cast<uInt>(kOutPiece);
+        const int result = deflate(&stream, flush);
+        out.Bytes(piece.data(), kOutPiece - stream.avail_out);
+        if (result == Z_STREAM_END)
+            return;
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            throw std::runtime_error("zlib failed to compress a mesh array");
+    }
+}
+
 }  // namespace
 
 std::size_t CompressedArrayBound(std::size_t size)
@@ -105,6 +132,21 @@ void AppendPackedArray(ChunkBuffer& out, const PackedArray& packed)
     out.U8(1);
     out.BeginChunk(typecode::kAnonymousChunk);
     out.Bytes(packed.zlibStream.data(), packed.zlibStream.size());
+    out.EndChunk();
+}
+
+void AppendArrayPacking(ChunkBuffer& out, const void* data, std::size_t size, int zlibLevel)
+{
+    if (size <= kLargestStoredArray) {
+        AppendPackedArray(out, PackArray(data, size, zlibLevel));
+        return;
+    }
+    assert(uint64_t(size) <= kMaxCompressedArrayBytes);
+    out.U32(static_cast<uint32_t>(size));
+    out.U32(Crc32(data, size));
+    out.U8(1);
+    out.BeginChunk(typecode::kAnonymousChunk);
+    AppendZlibStream(out, static_cast<const uint8_t*>(data), size, zlibLevel);
     out.EndChunk();
 }
 

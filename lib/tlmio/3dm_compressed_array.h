@@ -29,6 +29,10 @@ PackedArray PackArray(const void* data, std::size_t size, int zlibLevel);
 
 void AppendPackedArray(ChunkBuffer& out, const PackedArray& packed);
 
+// PackArray and AppendPackedArray in one, the zlib stream going to `out` as it is made, so
+// that it is never held whole.
+void AppendArrayPacking(ChunkBuffer& out, const void* data, std::size_t size, int zlibLevel);
+
 // Room the buffer may take for `size` plain bytes, to reserve ahead.
 std::size_t CompressedArrayBound(std::size_t size);
 

@@ -37,15 +37,22 @@ int FaceIndexWidth(int vertexCount)
     return vertexCount < 256 ? 1 : vertexCount < 65536 ? 2 : 4;
 }
 
+// Narrowed faces are appended in pieces, so that a buffer that writes out as it goes never
+// holds the whole list.
+constexpr int kFacesAtATime = 1 << 14;
+
 template <class Index>
 void AppendFaces(ChunkBuffer& out, const ON_MeshFace* faces, int count)
 {
-    uint8_t* dst = out.Extend(std::size_t(count) * sizeof(Index[4]));
-    for (int i = 0; i < count; ++i, dst += sizeof(Index[4])) {
-        // In range for the width: checked by IsWritableMesh.
-        const Index face[4] = {Index(faces[i].vi[0]), Index(faces[i].vi[1]), Index(faces[i].vi[2]),
-                               Index(faces[i].vi[3])};
-        std::memcpy(dst, face, sizeof face);
+    for (int first = 0; first < count; first += kFacesAtATime) {
+        const int end = count - first < kFacesAtATime ? count : first + kFacesAtATime;
+        uint8_t* dst = out.Extend(std::size_t(end - first) * sizeof(Index[4]));
+        for (int i = first; i < end; ++i, dst += sizeof(Index[4])) {
+            // In range for the width: checked by IsWritableMesh.
+            const Index face[4] = {Index(faces[i].vi[0]), Index(faces[i].vi[1]), Index(faces[i].vi[2]),
+                                   Index(faces[i].vi[3])};
+            std::memcpy(dst, face, sizeof face);
+        }
     }
 }
 
@@ -134,9 +141,8 @@ void AppendPackedArrays(ChunkBuffer& out, const ON_Mesh& mesh, const detail::Wri
         if (hasNormals)
             normals = PackArray(mesh.m_N.Array(), arrayBytes, tuning.zlibLevel);
     });
-    const PackedArray vertices = PackArray(mesh.m_V.Array(), arrayBytes, tuning.zlibLevel);
+    AppendArrayPacking(out, mesh.m_V.Array(), arrayBytes, tuning.zlibLevel);
     normalTask.Finish();
-    AppendPackedArray(out, vertices);
     if (hasNormals)
         AppendPackedArray(out, normals);
     else

@@ -31,6 +31,29 @@ const char* UserName(const TLM3DMProvenance& provenance)
     return provenance.applicationName.GetString();
 }
 
+// Sends the bytes of a record being built to the file, from the file's end when it starts.
+class RecordSink final : public ChunkSink {
+public:
+    struct Failed {};
+
+    RecordSink(AtomicFile& file, CString& error) : m_file(file), m_start(file.Position()), m_error(error) {}
+    void Append(const uint8_t* data, std::size_t size) override
+    {
+        if (!m_file.Write(data, size, m_error))
+            throw Failed();
+    }
+    void Patch(uint64_t offset, const void* data, std::size_t size) override
+    {
+        if (!m_file.Overwrite(m_start + offset, data, size, m_error))
+            throw Failed();
+    }
+
+private:
+    AtomicFile& m_file;
+    uint64_t m_start;
+    CString& m_error;
+};
+
 bool Fail(CString& error, const char* path, const CString& reason)
 {
     error.Format("Unable to write \"%s\": %s", path, reason.GetString());
@@ -115,7 +138,15 @@ bool WriteArchive(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int op
     if (!file.Open(path, error) || !file.Write(buffer.Data(), buffer.Size(), error))
         return false;
     for (int i = 0; i < meshes.Count(); ++i) {
-        BuildMeshRecord(buffer, meshes[i], format, NewRandomUuid(), kMeshLayerIndex, tuning);
+        // A record goes to the file as it is built: the writer holds a block of it, not all.
+        RecordSink sink(file, error);
+        buffer.SendTo(&sink, tuning.heldRecordBytes ? tuning.heldRecordBytes : 1);
+        try {
+            BuildMeshRecord(buffer, meshes[i], format, NewRandomUuid(), kMeshLayerIndex, tuning);
+        } catch (const RecordSink::Failed&) {
+            return false;  // `error` says why; `file` removes what was written
+        }
+        buffer.SendTo(nullptr, 0);
         if (file.Position() + buffer.Size() + tailSize > maxFileSize)
             return Fail(error, path, TooLargeText(format));  // `file` removes what was written
         if (!file.Write(buffer.Data(), buffer.Size(), error))

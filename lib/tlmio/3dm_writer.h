@@ -35,6 +35,9 @@ struct WriterTuning {
     // Bytes from which a mesh's normals are deflated on a second thread, beside its vertices:
     // smaller arrays pack faster than a thread starts. The file is the same either way.
     std::size_t smallestArrayForThread = std::size_t(1) << 20;
+    // Bytes of a mesh record the writer holds before it sends them to the file. The file is the
+    // same for any size from 1.
+    std::size_t heldRecordBytes = std::size_t(1) << 20;
 };
 
 bool Write3dmFileTuned(const ON_ClassArray<ON_Mesh>& meshes, const char* path, int options, int version,

@@ -82,52 +82,84 @@ CString Describe(const Token& token)
     return shown;
 }
 
+// One piece of text: whole units are parsed and handed to the sink; a unit that runs into the
+// end of a piece that is not the last is left for the next call.
 class AsciiParser {
 public:
-    AsciiParser(const unsigned char* data, std::size_t size, StlAsciiContent& content, StlAsciiError& error)
-        : m_p(reinterpret_cast<const char*>(data)), m_end(reinterpret_cast<const char*>(data) + size),
-          m_content(content), m_error(error)
+    AsciiParser(const unsigned char* data, std::size_t size, bool last, StlAsciiScanner::State& state,
+                StlAsciiSink& sink, StlAsciiError& error)
+        : m_begin(reinterpret_cast<const char*>(data)), m_p(m_begin), m_end(m_begin + size), m_last(last),
+          m_state(state), m_sink(sink), m_error(error)
     {
-        m_p += SkipByteOrderMark(data, size);
+        if (!m_state.started)
+            m_p += SkipByteOrderMark(data, size);
     }
 
-    bool Parse()
+    StlAsciiScan Parse(std::size_t& consumed)
     {
-        m_content.facets.Reserve(static_cast<std::size_t>(m_end - m_p) / kTypicalBytesPerFacet + 4);
-        Token token = Next();
-        if (!IsKeyword(token, "solid"))
-            return Syntax("\"solid\"", token);
-        do {
-            if (!ParseSolid())
-                return false;
-            token = Next();
-            if (!token.AtEnd() && !IsKeyword(token, "solid"))
-                return Syntax("\"solid\" or the end of the file", token);
-        } while (!token.AtEnd());
-        return true;
+        for (;;) {
+            const char* unitStart = m_p;
+            const std::size_t line = m_state.line;
+            const std::size_t lastWordLine = m_state.lastWordLine;
+            const bool ok = m_state.inSolid ? ParseInSolid() : ParseOutside();
+            if (m_needMore) {
+                m_p = unitStart;
+                m_state.line = line;
+                m_state.lastWordLine = lastWordLine;
+                consumed = m_state.started ? static_cast<std::size_t>(m_p - m_begin) : 0;
+                return StlAsciiScan::kNeedMore;
+            }
+            if (!ok) {
+                m_error.facetBegun = m_state.facetBegun;
+                return StlAsciiScan::kFailed;
+            }
+            if (m_done) {
+                consumed = static_cast<std::size_t>(m_p - m_begin);
+                return StlAsciiScan::kDone;
+            }
+        }
     }
 
 private:
-    // After "solid": the name, the facets and "endsolid" with its optional name.
-    bool ParseSolid()
+    // "solid" and the solid's name, or the end of the file after a solid.
+    bool ParseOutside()
     {
-        SkipSolidName();
-        StlAsciiSolid solid;
-        solid.firstFacet = static_cast<std::size_t>(m_content.facets.Count());
-        for (;;) {
-            Token token = Next();
-            if (IsKeyword(token, "endsolid"))
-                break;
-            if (!IsKeyword(token, "facet"))
-                return Syntax("\"facet\" or \"endsolid\"", token);
-            m_error.facetBegun = true;
-            if (!ParseFacet())
-                return false;
+        Token token = Next();
+        if (m_needMore)
+            return false;
+        if (token.AtEnd() && m_state.started) {
+            m_done = true;
+            return true;
         }
-        SkipRestOfLine();
-        solid.facetCount = static_cast<std::size_t>(m_content.facets.Count()) - solid.firstFacet;
-        m_content.solids.Append(solid);
+        if (!IsKeyword(token, "solid"))
+            return Syntax(m_state.started ? "\"solid\" or the end of the file" : "\"solid\"", token);
+        SkipSolidName();
+        if (m_needMore)
+            return false;
+        m_state.started = true;
+        m_state.inSolid = true;
+        m_sink.BeginSolid();
         return true;
+    }
+
+    // A facet, or "endsolid" with its optional name.
+    bool ParseInSolid()
+    {
+        Token token = Next();
+        if (m_needMore)
+            return false;
+        if (IsKeyword(token, "endsolid")) {
+            SkipRestOfLine();
+            if (m_needMore)
+                return false;
+            m_state.inSolid = false;
+            m_sink.EndSolid();
+            return true;
+        }
+        if (!IsKeyword(token, "facet"))
+            return Syntax("\"facet\" or \"endsolid\"", token);
+        m_state.facetBegun = true;
+        return ParseFacet();
     }
 
     // After "facet": the normal and the loop of exactly three vertices.
@@ -141,24 +173,25 @@ private:
         for (auto& corner : facet.corner) {
             if (!Expect("vertex", "\"vertex\""))
                 return false;
-            const std::size_t line = m_line;
+            const std::size_t line = m_state.line;
             if (!ParseVector(corner))
                 return false;
             if (!std::isfinite(corner[0]) || !std::isfinite(corner[1]) || !std::isfinite(corner[2])) {
                 m_error.failure = StlAsciiFailure::kNonFiniteCoordinate;
                 m_error.line = line;
-                m_error.facet = static_cast<std::size_t>(m_content.facets.Count()) + 1;
+                m_error.facet = m_state.facetCount + 1;
                 return false;
             }
         }
         if (!Expect("endloop", "\"endloop\"") || !Expect("endfacet", "\"endfacet\""))
             return false;
-        if (static_cast<std::uint64_t>(m_content.facets.Count()) >= kMaxFacets) {
+        if (static_cast<std::uint64_t>(m_state.facetCount) >= kMaxFacets) {
             m_error.failure = StlAsciiFailure::kTooManyFacets;
-            m_error.line = m_line;
+            m_error.line = m_state.line;
             return false;
         }
-        m_content.facets.Append(facet);
+        ++m_state.facetCount;
+        m_sink.Facet(facet);
         return true;
     }
 
@@ -168,11 +201,15 @@ private:
     {
         for (float& value : xyz) {
             SkipSpace();
+            if (m_p == m_end && !m_last) {
+                m_needMore = true;
+                return false;
+            }
             const char* numberEnd = ParseStlFloatAt(m_p, m_end, value);
             if (!numberEnd || numberEnd == m_p || (numberEnd < m_end && !IsSpace(*numberEnd)))
                 return Syntax("a number", Next());
             m_p = numberEnd;
-            m_lastWordLine = m_line;
+            m_state.lastWordLine = m_state.line;
         }
         return true;
     }
@@ -186,13 +223,24 @@ private:
 
     bool Syntax(const char* expected, const Token& found)
     {
+        if (m_needMore)
+            return false;  // not a fault: the word is in the next piece
         m_error.failure = StlAsciiFailure::kSyntax;
         // The end of the file is reported on the last line that has a word, not on the empty
         // line that a final line end opens.
-        m_error.line = found.AtEnd() ? m_lastWordLine : m_line;
+        m_error.line = found.AtEnd() ? m_state.lastWordLine : m_state.line;
         m_error.expected = expected;
         m_error.found = Describe(found);
         return false;
+    }
+
+    // The end of a piece that is not the last is not the end of the file: the word is in the
+    // next piece.
+    bool AtPieceEnd()
+    {
+        if (m_p == m_end && !m_last)
+            m_needMore = true;
+        return m_needMore;
     }
 
     Token Next()
@@ -200,11 +248,13 @@ private:
         SkipSpace();
         Token token;
         token.text = m_p;
+        if (AtPieceEnd())
+            return token;
         while (m_p < m_end && !IsSpace(*m_p))
             ++m_p;
         token.length = static_cast<std::size_t>(m_p - token.text);
         if (token.length)
-            m_lastWordLine = m_line;
+            m_state.lastWordLine = m_state.line;
         return token;
     }
 
@@ -216,7 +266,7 @@ private:
             if (c == kWordChar)
                 break;
             if (c == kLineFeed || (c == kCarriageReturn && (m_p + 1 == m_end || m_p[1] != '\n')))
-                ++m_line;
+                ++m_state.line;
         }
     }
 
@@ -230,16 +280,21 @@ private:
     {
         while (m_p < m_end && !IsLineEnd(*m_p))
             ++m_p;
+        AtPieceEnd();
     }
 
-    // Whether a number follows on this line, leaving the position as it was.
+    // Whether a number follows on this line, leaving the position as it was; when the piece ends
+    // first, the answer is in the next one (m_needMore).
     bool NumberFollowsOnLine()
     {
         const char* start = m_p;
         SkipBlanks();
-        float value;
-        const char* numberEnd = ParseStlFloatAt(m_p, m_end, value);
-        const bool number = numberEnd && numberEnd != m_p && (numberEnd == m_end || IsSpace(*numberEnd));
+        bool number = false;
+        if (!AtPieceEnd()) {
+            float value;
+            const char* numberEnd = ParseStlFloatAt(m_p, m_end, value);
+            number = numberEnd && numberEnd != m_p && (numberEnd == m_end || IsSpace(*numberEnd));
+        }
         m_p = start;
         return number;
     }
@@ -251,33 +306,64 @@ private:
     {
         for (;;) {
             SkipBlanks();
-            if (m_p == m_end || IsLineEnd(*m_p))
+            if (AtPieceEnd() || m_p == m_end || IsLineEnd(*m_p))
                 return;
             const char* wordStart = m_p;
             Token word = Next();
             if (IsKeyword(word, "facet")) {
                 SkipBlanks();
+                if (AtPieceEnd())
+                    return;
                 const char* afterBlanks = m_p;
                 Token following;
                 following.text = m_p;
                 while (m_p < m_end && !IsSpace(*m_p))
                     ++m_p;
                 following.length = static_cast<std::size_t>(m_p - afterBlanks);
-                if (IsKeyword(following, "normal") && NumberFollowsOnLine()) {
-                    m_p = wordStart;
-                    return;
+                if (IsKeyword(following, "normal")) {
+                    const bool facetsFollow = NumberFollowsOnLine();
+                    if (m_needMore)
+                        return;
+                    if (facetsFollow) {
+                        m_p = wordStart;
+                        return;
+                    }
                 }
                 m_p = afterBlanks;
             }
         }
     }
 
+    const char* m_begin;
     const char* m_p;
     const char* m_end;
-    std::size_t m_line = 1;
-    std::size_t m_lastWordLine = 1;
-    StlAsciiContent& m_content;
+    bool m_last;
+    bool m_needMore = false;
+    bool m_done = false;
+    StlAsciiScanner::State& m_state;
+    StlAsciiSink& m_sink;
     StlAsciiError& m_error;
+};
+
+// Collects a whole text's facets and solids.
+class ContentSink final : public StlAsciiSink {
+public:
+    explicit ContentSink(StlAsciiContent& content) : m_content(content) {}
+    void BeginSolid() override
+    {
+        m_solid = StlAsciiSolid();
+        m_solid.firstFacet = static_cast<std::size_t>(m_content.facets.Count());
+    }
+    void Facet(const StlFacet& facet) override { m_content.facets.Append(facet); }
+    void EndSolid() override
+    {
+        m_solid.facetCount = static_cast<std::size_t>(m_content.facets.Count()) - m_solid.firstFacet;
+        m_content.solids.Append(m_solid);
+    }
+
+private:
+    StlAsciiContent& m_content;
+    StlAsciiSolid m_solid;
 };
 
 }  // namespace
@@ -291,10 +377,21 @@ StlFacetView StlAsciiContent::Facets(const StlAsciiSolid& solid) const
     return view;
 }
 
-bool ParseStlAscii(const unsigned char* data, std::size_t size, StlAsciiContent& content, StlAsciiError& error)
+StlAsciiScan StlAsciiScanner::Scan(const unsigned char* data, std::size_t size, bool last, StlAsciiSink& sink,
+                                   std::size_t& consumed, StlAsciiError& error)
 {
     error = StlAsciiError();
-    return AsciiParser(data, size, content, error).Parse();
+    consumed = 0;
+    return AsciiParser(data, size, last, m_state, sink, error).Parse(consumed);
+}
+
+bool ParseStlAscii(const unsigned char* data, std::size_t size, StlAsciiContent& content, StlAsciiError& error)
+{
+    content.facets.Reserve(size / kTypicalBytesPerFacet + 4);
+    ContentSink sink(content);
+    StlAsciiScanner scanner;
+    std::size_t consumed = 0;
+    return scanner.Scan(data, size, true, sink, consumed, error) == StlAsciiScan::kDone;
 }
 
 }  // namespace tlmio

@@ -43,11 +43,16 @@ std::uint32_t BinaryFacetCount(const unsigned char* data)
 
 StlFormat DetectStlFormat(const unsigned char* data, std::size_t size)
 {
+    return DetectStlFormat(data, size, size);
+}
+
+StlFormat DetectStlFormat(const unsigned char* head, std::size_t headSize, std::uint64_t size)
+{
     if (size == 0)
         return StlFormat::kEmpty;
-    if (size >= kBinaryPreambleSize && BinaryStlSize(BinaryFacetCount(data)) == size)
+    if (size >= kBinaryPreambleSize && headSize >= kBinaryPreambleSize && BinaryStlSize(BinaryFacetCount(head)) == size)
         return StlFormat::kBinary;
-    if (BeginsWithSolid(data, size))
+    if (BeginsWithSolid(head, headSize))
         return StlFormat::kAscii;
     return size < kBinaryPreambleSize ? StlFormat::kShortBinary : StlFormat::kBadBinary;
 }

@@ -18,6 +18,10 @@ enum class StlFormat {
 
 StlFormat DetectStlFormat(const unsigned char* data, std::size_t size);
 
+// The same from the first `headSize` bytes of a file of `size` bytes: the binary header's count
+// (when `headSize` is at least kBinaryPreambleSize) and the first word decide.
+StlFormat DetectStlFormat(const unsigned char* head, std::size_t headSize, std::uint64_t size);
+
 // 3 when the text begins with the UTF-8 byte order mark that some Windows tools write, else 0.
 std::size_t SkipByteOrderMark(const unsigned char* data, std::size_t size);
 

@@ -249,8 +249,10 @@ void BuildIncidence(const WeldedFacets& welded, ON_SimpleArray<int>& offsets, ON
     assert(OffsetsAscendTo(offset, positionCount, cornerCount));
 }
 
-// Gives every corner its output vertex (in `faces`) and appends the vertices' points.
-void AssignVertices(const WeldedFacets& welded, Shading shading, double creaseAngleDegrees, ON_MeshFace* faces,
+// Gives every corner its output vertex, in place of its position in `welded.corners`, and
+// appends the vertices' points. A position's list of corners is read only while that position
+// is grouped, so it takes the corners' vertices until all are known.
+void AssignVertices(WeldedFacets& welded, Shading shading, double creaseAngleDegrees,
                     ON_SimpleArray<ON_3fPoint>& points)
 {
     const double crease = std::min(creaseAngleDegrees, 180.0) * kPi / 180.0;
@@ -261,14 +263,14 @@ void AssignVertices(const WeldedFacets& welded, Shading shading, double creaseAn
     BuildIncidence(welded, offsets, incident, maxDegree);
     const int positionCount = welded.positions.Count();
     const ON_3fPoint* positions = welded.positions.Array();
-    const int* offset = offsets.Array();
-    const int* list = incident.Array();
+    int* offset = offsets.Array();
+    int* list = incident.Array();
     CornerFan fan(shading == Shading::kCreased ? maxDegree : 0);
 
     // Exact for flat and smooth shading; creases add vertices beyond the positions.
     points.Reserve(static_cast<std::size_t>(shading == Shading::kFlat ? welded.corners.Count() : positionCount));
     for (int p = 0; p < positionCount; ++p) {
-        const int* local = list + offset[p];
+        int* local = list + offset[p];
         const int degree = offset[p + 1] - offset[p];
         if (degree == 0)
             continue;  // used only by dropped facets
@@ -276,10 +278,10 @@ void AssignVertices(const WeldedFacets& welded, Shading shading, double creaseAn
             const int vertex = points.Count();
             points.Append(positions[p]);
             for (int i = 0; i < degree; ++i)
-                faces[local[i] / 3].vi[local[i] % 3] = vertex;
+                local[i] = vertex;
         } else if (shading == Shading::kFlat) {
             for (int i = 0; i < degree; ++i) {
-                faces[local[i] / 3].vi[local[i] % 3] = points.Count();
+                local[i] = points.Count();
                 points.Append(positions[p]);
             }
         } else {
@@ -293,10 +295,16 @@ void AssignVertices(const WeldedFacets& welded, Shading shading, double creaseAn
                     vertexOfGroup[i] = points.Count();
                     points.Append(positions[p]);
                 }
-                faces[local[i] / 3].vi[local[i] % 3] = vertexOfGroup[group];
+                local[i] = vertexOfGroup[group];
             }
         }
     }
+    // The lists hold each position's corners in corner order: walking the corners in that
+    // order again finds each one's vertex.
+    int* corners = welded.corners.Array();
+    const int cornerCount = welded.corners.Count();
+    for (int c = 0; c < cornerCount; ++c)
+        corners[c] = list[offset[corners[c]]++];
 }
 
 // acos to about 2e-8 radians (Abramowitz and Stegun 4.4.46): the corner angles only weight
@@ -317,50 +325,66 @@ double FastAcos(double x)
     return x < 0 ? kPi - angle : angle;
 }
 
-// Each corner's angle, three per face: they weight the face's normal in its corners' vertex
-// normals. They depend only on the welded positions, so they are found beside the grouping.
-void ComputeCornerAngles(const WeldedFacets& welded, float* angles)
+// The angles of a face's corners: they weight the face's normal in its corners' vertex normals.
+void CornerAngles(const ON_3fPoint& a, const ON_3fPoint& b, const ON_3fPoint& c, float (&angles)[3])
 {
-    const int faceCount = welded.FacetCount();
-    const int* corners = welded.corners.Array();
-    const ON_3fPoint* positions = welded.positions.Array();
-    for (int f = 0; f < faceCount; ++f) {
-        const ON_3fPoint& a = positions[corners[3 * f + 0]];
-        const ON_3fPoint& b = positions[corners[3 * f + 1]];
-        const ON_3fPoint& c = positions[corners[3 * f + 2]];
-        const ON_3dVector ab(double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z);
-        const ON_3dVector bc(double(c.x) - b.x, double(c.y) - b.y, double(c.z) - b.z);
-        const ON_3dVector ca(double(a.x) - c.x, double(a.y) - c.y, double(a.z) - c.z);
-        const double lab = ab.Length(), lbc = bc.Length(), lca = ca.Length();
-        const double angleA = FastAcos(-ON_DotProduct(ab, ca) / (lab * lca));
-        const double angleB = FastAcos(-ON_DotProduct(bc, ab) / (lbc * lab));
-        const double angleC = std::max(0.0, kPi - angleA - angleB);
-        angles[3 * f + 0] = static_cast<float>(angleA);
-        angles[3 * f + 1] = static_cast<float>(angleB);
-        angles[3 * f + 2] = static_cast<float>(angleC);
-    }
+    const ON_3dVector ab(double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z);
+    const ON_3dVector bc(double(c.x) - b.x, double(c.y) - b.y, double(c.z) - b.z);
+    const ON_3dVector ca(double(a.x) - c.x, double(a.y) - c.y, double(a.z) - c.z);
+    const double lab = ab.Length(), lbc = bc.Length(), lca = ca.Length();
+    const double angleA = FastAcos(-ON_DotProduct(ab, ca) / (lab * lca));
+    const double angleB = FastAcos(-ON_DotProduct(bc, ab) / (lbc * lab));
+    const double angleC = std::max(0.0, kPi - angleA - angleB);
+    angles[0] = static_cast<float>(angleA);
+    angles[1] = static_cast<float>(angleB);
+    angles[2] = static_cast<float>(angleC);
 }
 
-void AccumulateVertexNormals(const float* angles, ON_Mesh& mesh)
+// Sums the angle-weighted face normals of the vertices in [first, end), face by face: each
+// vertex gets its sum in the same order whichever range it is in.
+void SumVertexNormals(const ON_Mesh& mesh, int first, int end, ON_3fVector* normals)
 {
     const int faceCount = mesh.m_F.Count();
     const ON_MeshFace* faces = mesh.m_F.Array();
+    const ON_3fPoint* points = mesh.m_V.Array();
     const ON_3fVector* faceNormals = mesh.m_FN.Array();
-    ON_3fVector* normals = mesh.m_N.Array();
     for (int f = 0; f < faceCount; ++f) {
         const int* vi = faces[f].vi;
-        const float* weights = angles + 3 * f;
+        const bool inRange[3] = {vi[0] >= first && vi[0] < end, vi[1] >= first && vi[1] < end,
+                                 vi[2] >= first && vi[2] < end};
+        if (!inRange[0] && !inRange[1] && !inRange[2])
+            continue;
+        float weights[3];
+        CornerAngles(points[vi[0]], points[vi[1]], points[vi[2]], weights);
         const ON_3fVector& n = faceNormals[f];
         for (int k = 0; k < 3; ++k) {
+            if (!inRange[k])
+                continue;
             ON_3fVector& sum = normals[vi[k]];
             sum.x += weights[k] * n.x;
             sum.y += weights[k] * n.y;
             sum.z += weights[k] * n.z;
         }
     }
+}
+
+void AccumulateVertexNormals(ON_Mesh& mesh, std::size_t threadedFacetCount)
+{
+    const int faceCount = mesh.m_F.Count();
+    const ON_MeshFace* faces = mesh.m_F.Array();
+    const ON_3fVector* faceNormals = mesh.m_FN.Array();
+    ON_3fVector* normals = mesh.m_N.Array();
+    const int vertexCount = mesh.m_N.Count();
+    {
+        // Two halves of the vertices, one on each thread.
+        const int half = vertexCount / 2;
+        const SideTask upperHalf(
+            static_cast<std::size_t>(faceCount) >= threadedFacetCount,
+            [&mesh, half, vertexCount, normals]() noexcept { SumVertexNormals(mesh, half, vertexCount, normals); });
+        SumVertexNormals(mesh, 0, half, normals);
+    }
 
     // Normals that cancel out (a two-sided sheet under smooth shading) take a face's normal.
-    const int vertexCount = mesh.m_N.Count();
     bool anyCancelled = false;
     for (int v = 0; v < vertexCount; ++v) {
         if (!normals[v].Unitize()) {
@@ -389,26 +413,24 @@ void BuildStlMesh(WeldedFacets& welded, const StlReadOptions& options, ON_Mesh& 
                                                         : Shading::kCreased;
     const int faceCount = welded.FacetCount();
 
-    mesh.m_F.SetCount(faceCount);
-    ON_MeshFace* faces = mesh.m_F.Array();
-    ON_SimpleArray<float> angles;
-    angles.SetCount(3 * faceCount);
-    {
-        float* out = angles.Array();
-        const SideTask angleTask(static_cast<std::size_t>(faceCount) >= options.threadedFacetCount,
-                                 [&welded, out]() noexcept { ComputeCornerAngles(welded, out); });
-        AssignVertices(welded, shading, creaseAngleDegrees, faces, mesh.m_V);
-    }
-    for (int f = 0; f < faceCount; ++f)
-        faces[f].vi[3] = faces[f].vi[2];
-    welded.corners.Destroy();
+    AssignVertices(welded, shading, creaseAngleDegrees, mesh.m_V);
     welded.positions.Destroy();
     mesh.m_V.Shrink();
+    mesh.m_F.SetCount(faceCount);
+    ON_MeshFace* faces = mesh.m_F.Array();
+    const int* corners = welded.corners.Array();
+    for (int f = 0; f < faceCount; ++f) {
+        faces[f].vi[0] = corners[3 * f + 0];
+        faces[f].vi[1] = corners[3 * f + 1];
+        faces[f].vi[2] = corners[3 * f + 2];
+        faces[f].vi[3] = corners[3 * f + 2];
+    }
+    welded.corners.Destroy();
 
     mesh.m_FN.Swap(welded.faceNormals);
     mesh.m_N.SetCount(mesh.m_V.Count());
     mesh.m_N.Zero();
-    AccumulateVertexNormals(angles.Array(), mesh);
+    AccumulateVertexNormals(mesh, options.threadedFacetCount);
 }
 
 }  // namespace tlmio

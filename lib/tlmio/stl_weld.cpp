@@ -1,6 +1,8 @@
 #include "tlmio/stl_weld.h"
 
+#include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -207,19 +209,6 @@ bool FaceNormal(const DecodedFacet& facet, const StlFacetView& facets, std::size
     return true;
 }
 
-// Every facet's normal, in place; a facet without one gets a NaN. Only finite normals are ever
-// kept, so the NaN cannot be mistaken for one.
-void ComputeFaceNormals(const StlFacetView& facets, ON_3fVector* normals)
-{
-    const float none = std::numeric_limits<float>::quiet_NaN();
-    for (std::size_t f = 0; f < facets.count; ++f) {
-        DecodedFacet facet;
-        Decode(facets.first + f * facets.stride, facet);
-        if (!facet.finite || !FaceNormal(facet, facets, f, normals[f]))
-            normals[f] = ON_3fVector(none, none, none);
-    }
-}
-
 // Looks up every facet's corners, in facet order, into `corners` (three per facet); a facet
 // two of whose corners weld together gets -1 as its first. False at the first facet with a
 // non-finite corner.
@@ -259,42 +248,76 @@ bool WeldCorners(const StlFacetView& facets, PositionTable& table, int* corners,
 
 }  // namespace
 
-bool WeldFacets(const StlFacetView& facets, std::size_t threadedFacetCount, WeldedFacets& welded, std::size_t& badFacet)
+// Every facet's normal, in place; a facet without one gets a NaN. Only finite normals are ever
+// kept, so the NaN cannot be mistaken for one.
+void ComputeFaceNormals(const StlFacetView& facets, ON_3fVector* normals)
 {
-    assert(facets.count <= kMaxFacets);
-    assert(welded.positions.Count() == 0 && welded.corners.Count() == 0 && welded.faceNormals.Count() == 0);
-    const std::size_t count = facets.count;
-    welded.corners.SetCount(static_cast<int>(3 * count));
-    welded.faceNormals.SetCount(static_cast<int>(count));
-    // A closed mesh of triangles has about half as many positions as facets; the table grows
-    // past that only for open soups.
-    PositionTable table(count / 2 + 16);
-
-    int* corners = welded.corners.Array();
-    ON_3fVector* normals = welded.faceNormals.Array();
-    {
-        // The normals need no positions, so they are found beside the lookups.
-        const SideTask normalTask(count >= threadedFacetCount,
-                                  [&facets, normals]() noexcept { ComputeFaceNormals(facets, normals); });
-        if (!WeldCorners(facets, table, corners, badFacet))
-            return false;
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t f = 0; f < facets.count; ++f) {
+        DecodedFacet facet;
+        Decode(facets.first + f * facets.stride, facet);
+        if (!facet.finite || !FaceNormal(facet, facets, f, normals[f]))
+            normals[f] = ON_3fVector(none, none, none);
     }
+}
 
+class StlPositionTable : public PositionTable {
+public:
+    using PositionTable::PositionTable;
+};
+
+namespace {
+
+// Room for `extra` more elements, doubling: arrays of unknown final size grow a few times only.
+template <typename T>
+void MakeRoom(ON_SimpleArray<T>& array, std::size_t extra)
+{
+    const std::size_t needed = static_cast<std::size_t>(array.Count()) + extra;
+    if (needed <= static_cast<std::size_t>(array.Capacity()))
+        return;
+    const std::size_t doubled = 2 * static_cast<std::size_t>(array.Capacity());
+    const std::size_t limit = static_cast<std::size_t>(INT_MAX);
+    array.Reserve(std::min(limit, std::max(needed, doubled)));
+}
+
+}  // namespace
+
+StlWelder::StlWelder(std::size_t expectedFacets) : m_table(new StlPositionTable(expectedFacets / 2 + 16))
+{
+    m_welded.corners.Reserve(3 * expectedFacets);
+    m_welded.faceNormals.Reserve(expectedFacets);
+}
+
+StlWelder::~StlWelder() = default;
+
+bool StlWelder::Add(const StlFacetView& facets, const ON_3fVector* normals, std::size_t& badFacet)
+{
+    assert(static_cast<std::uint64_t>(m_added) + facets.count <= kMaxFacets);
+    m_lookedUp.SetCount(static_cast<int>(3 * facets.count));
+    int* corners = m_lookedUp.Array();
+    if (!WeldCorners(facets, *m_table, corners, badFacet)) {
+        badFacet += m_added;
+        return false;
+    }
+    m_added += facets.count;
+    MakeRoom(m_welded.corners, 3 * facets.count);
+    MakeRoom(m_welded.faceNormals, facets.count);
     // A facet is kept when its corners stay apart and span an area.
-    int kept = 0;
-    for (std::size_t f = 0; f < count; ++f) {
+    for (std::size_t f = 0; f < facets.count; ++f) {
         if (corners[3 * f] < 0 || std::isnan(normals[f].x))
             continue;
-        corners[3 * kept + 0] = corners[3 * f + 0];
-        corners[3 * kept + 1] = corners[3 * f + 1];
-        corners[3 * kept + 2] = corners[3 * f + 2];
-        normals[kept] = normals[f];
-        ++kept;
+        m_welded.corners.Append(3, corners + 3 * f);
+        m_welded.faceNormals.Append(normals[f]);
     }
-    welded.corners.SetCount(3 * kept);
-    welded.faceNormals.SetCount(kept);
-    table.MoveTo(welded.positions);
     return true;
+}
+
+void StlWelder::Finish(WeldedFacets& welded)
+{
+    assert(welded.positions.Count() == 0 && welded.corners.Count() == 0 && welded.faceNormals.Count() == 0);
+    m_table->MoveTo(welded.positions);
+    welded.corners.Swap(m_welded.corners);
+    welded.faceNormals.Swap(m_welded.faceNormals);
 }
 
 }  // namespace tlmio

@@ -312,6 +312,32 @@ TEST(Write3dmFile, KeepsTheExistingFileWhenTheArchiveWouldBeTooLarge)
     }
 }
 
+TEST(Write3dmFile, RecordsSentToTheFileAsTheyAreBuiltKeepTheirLengthsAndCrcs)
+{
+    // Whatever the bytes held, the chunks' headers, CRCs and arrays fall on both sides of a send.
+    const ON_ClassArray<ON_Mesh> meshes = MeshList({Tetrahedron(), ScatteredMesh(300, 400), ScatteredMesh(20000, 10)});
+    ScratchDir dir;
+    const std::string path = dir.File("sent.3dm");
+    for (int version : {3, 50}) {
+        std::vector<std::string> classData;
+        for (std::size_t held :
+             {std::size_t(1) << 30, std::size_t(1), std::size_t(3), std::size_t(50), std::size_t(4099)}) {
+            SCOPED_TRACE("version " + std::to_string(version) + ", " + std::to_string(held) + " bytes held");
+            tlmio::detail::WriterTuning tuning;
+            tuning.heldRecordBytes = held;
+            CString error;
+            ASSERT_TRUE(tlmio::detail::Write3dmFileTuned(meshes, path.c_str(), 0, version, tlmio::LibraryProvenance(),
+                                                         tuning, error))
+                << error.GetString();
+            const ArchiveWalk walk = WalkArchive(ReadFile(path), version);
+            EXPECT_EQ(walk.problems, std::vector<std::string>{});
+            if (classData.empty())
+                classData = walk.objectClassData;
+            EXPECT_EQ(walk.objectClassData, classData);
+        }
+    }
+}
+
 TEST(Write3dmFile, ReportsACompressionFailureAsItsResult)
 {
     // zlib refuses the level: an exception inside the writer, a failure with a reason outside.

@@ -9,11 +9,10 @@ TEST(Invariants, TheLibrarysAssertsAreOnInNativeTests)
 #if defined(_WIN32)
     GTEST_SKIP() << "the Windows builds are release builds";
 #else
-    // Welding into arrays that already hold a position breaks WeldFacets' precondition.
+    // Finishing into arrays that already hold a position breaks the welder's precondition.
     tlmio::WeldedFacets welded;
     welded.positions.Append(ON_3fPoint(0, 0, 0));
-    tlmio::StlFacetView none;
-    std::size_t badFacet = 0;
-    EXPECT_DEATH(tlmio::WeldFacets(none, 1, welded, badFacet), "Assertion");
+    tlmio::StlWelder welder(0);
+    EXPECT_DEATH(welder.Finish(welded), "Assertion");
 #endif
 }

@@ -4,6 +4,7 @@
 // with zero-filled facets (sized by extending the file, which costs no writing).
 //
 //   stl_fixture_writer torus PATH U V        2UV facets
+//   stl_fixture_writer ascii-torus PATH U V  the same torus as ASCII STL (nine digits a number)
 //   stl_fixture_writer distinct PATH COUNT   COUNT facets, 3 * COUNT distinct corners
 //   stl_fixture_writer announce PATH COUNT   header says COUNT, facets all zero
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,6 +40,11 @@ public:
     }
     bool Opened() const { return m_file != INVALID_HANDLE_VALUE; }
 
+    bool Text(const char* text, std::size_t size)
+    {
+        m_pending.insert(m_pending.end(), text, text + size);
+        return m_pending.size() < (1u << 20) || Flush();
+    }
     bool Header(std::uint32_t count)
     {
         char header[84] = "binary STL written by the tests";
@@ -77,7 +84,8 @@ private:
     std::vector<unsigned char> m_pending;
 };
 
-bool WriteTorus(StlOut& out, int nu, int nv)
+// The grid corners of a torus of nu x nv cells, each computed once as float.
+std::vector<Corner> TorusCorners(int nu, int nv)
 {
     const double major = 40.0, minor = 15.0;
     std::vector<Corner> corners;
@@ -89,15 +97,50 @@ bool WriteTorus(StlOut& out, int nu, int nv)
             corners.push_back({float(ring * std::cos(u)), float(ring * std::sin(u)), float(minor * std::sin(v))});
         }
     }
-    auto at = [&](int i, int j) { return corners[static_cast<std::size_t>((i % nu) * nv + (j % nv))]; };
-    if (!out.Header(static_cast<std::uint32_t>(2 * nu * nv)))
-        return false;
+    return corners;
+}
+
+// Every facet of the torus (2 * nu * nv), in order, by the indices of its corners.
+template <typename Visit>
+bool VisitTorus(int nu, int nv, Visit&& visit)
+{
+    auto at = [&](int i, int j) { return static_cast<std::size_t>((i % nu) * nv + (j % nv)); };
     for (int i = 0; i < nu; ++i)
         for (int j = 0; j < nv; ++j)
-            if (!out.Facet(at(i, j), at(i + 1, j), at(i + 1, j + 1)) ||
-                !out.Facet(at(i, j), at(i + 1, j + 1), at(i, j + 1)))
+            if (!visit(at(i, j), at(i + 1, j), at(i + 1, j + 1)) || !visit(at(i, j), at(i + 1, j + 1), at(i, j + 1)))
                 return false;
-    return out.Flush();
+    return true;
+}
+
+bool WriteTorus(StlOut& out, int nu, int nv)
+{
+    const std::vector<Corner> corners = TorusCorners(nu, nv);
+    return out.Header(static_cast<std::uint32_t>(2 * nu * nv)) &&
+           VisitTorus(nu, nv,
+                      [&](std::size_t a, std::size_t b, std::size_t c) {
+                          return out.Facet(corners[a], corners[b], corners[c]);
+                      }) &&
+           out.Flush();
+}
+
+// Each corner's vertex line is printed once and repeated in every facet that uses it.
+bool WriteAsciiTorus(StlOut& out, int nu, int nv)
+{
+    std::vector<std::string> lines;
+    for (const Corner& c : TorusCorners(nu, nv)) {
+        char line[128];
+        const int size = std::snprintf(line, sizeof line, "      vertex %.9g %.9g %.9g\n", c.x, c.y, c.z);
+        lines.emplace_back(line, static_cast<std::size_t>(size));
+    }
+    const std::string head = "solid torus\n", tail = "endsolid torus\n";
+    const std::string open = "  facet normal 0 0 0\n    outer loop\n", close = "    endloop\n  endfacet\n";
+    auto facet = [&](std::size_t a, std::size_t b, std::size_t c) {
+        return out.Text(open.data(), open.size()) && out.Text(lines[a].data(), lines[a].size()) &&
+               out.Text(lines[b].data(), lines[b].size()) && out.Text(lines[c].data(), lines[c].size()) &&
+               out.Text(close.data(), close.size());
+    };
+    return out.Text(head.data(), head.size()) && VisitTorus(nu, nv, facet) && out.Text(tail.data(), tail.size()) &&
+           out.Flush();
 }
 
 // Facet f has corners (x, y, 0), (x + 0.5, y, 1), (x, y + 0.5, 2) with x = f mod 2^20, y = f div 2^20:
@@ -124,7 +167,9 @@ bool WriteAnnounced(StlOut& out, std::uint32_t count)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: stl_fixture_writer torus PATH U V | distinct PATH COUNT | announce PATH COUNT\n");
+        std::fprintf(
+            stderr,
+            "usage: stl_fixture_writer torus|ascii-torus PATH U V | distinct PATH COUNT | announce PATH COUNT\n");
         return 2;
     }
     StlOut out(argv[2]);
@@ -136,6 +181,8 @@ int main(int argc, char** argv)
     bool ok = false;
     if (std::strcmp(argv[1], "torus") == 0 && argc == 5)
         ok = WriteTorus(out, std::atoi(argv[3]), std::atoi(argv[4]));
+    else if (std::strcmp(argv[1], "ascii-torus") == 0 && argc == 5)
+        ok = WriteAsciiTorus(out, std::atoi(argv[3]), std::atoi(argv[4]));
     else if (std::strcmp(argv[1], "distinct") == 0)
         ok = WriteDistinct(out, count);
     else if (std::strcmp(argv[1], "announce") == 0)

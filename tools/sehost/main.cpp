@@ -1,8 +1,9 @@
 // The simulated host as a program:
-//   sehost --session OUT.3dm [MODEL | --model-file PATH.stl] [--fail CALL=HRESULT]...
+//   sehost --session OUT.3dm [MODEL | --model-file PATH.stl [--refused-with TEXT]] [--fail CALL=HRESULT]...
 //                                                the scripted session with the registered add-in,
 //                                                the document's save writing the bundled MODEL or
-//                                                copying PATH.stl, the named host calls failing
+//                                                copying PATH.stl (which the add-in must refuse with
+//                                                a message holding TEXT), the named host calls failing
 //   sehost --write-model NAME PATH.stl [--ascii] a bundled sample model as the STL a save writes
 // Its arguments are wide text, any name; inside and in what it prints, texts are UTF-8.
 #include <cstdio>
@@ -24,7 +25,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: sehost --session OUT.3dm [MODEL | --model-file PATH.stl] [--fail CALL=HRESULT]...\n"
+                 "usage: sehost --session OUT.3dm [MODEL | --model-file PATH.stl [--refused-with TEXT]]\n"
+                 "              [--fail CALL=HRESULT]...\n"
                  "       sehost --write-model NAME PATH.stl [--ascii]\n"
                  "CALL: a host operation (SaveAs), Object.Operation (Document.SaveAs) or Object#dispid (Document#36),\n"
                  "      optionally @N for its N-th call only; HRESULT: hexadecimal or E_FAIL, RPC_E_DISCONNECTED,\n"

@@ -300,13 +300,21 @@ void Session::Export(HMODULE addInModule)
     const std::string& target = m_options.exportPath;
     bool hadEarlier = FileExists(target);
     std::string earlier = hadEarlier ? FileBytes(target) : std::string();
-    Step(std::string("Export (OnCommand 0): the user types the output path into the save dialog") +
-         (hadEarlier ? " and confirms replacing the file there" : ""));
+    const bool refused = !m_options.readRefusal.empty();
+    if (refused)
+        Step("Export (OnCommand 0): the model cannot be read, and the add-in says why");
+    else
+        Step(std::string("Export (OnCommand 0): the user types the output path into the save dialog") +
+             (hadEarlier ? " and confirms replacing the file there" : ""));
     std::size_t begin = CallsSoFar();
     wintest::ScriptedUser user;
-    user.Expect(wintest::Interaction::SaveAs(target));
-    if (hadEarlier)
-        user.Expect(wintest::Interaction::Message(IDYES));
+    if (refused) {
+        user.Expect(wintest::Interaction::Message(IDOK));
+    } else {
+        user.Expect(wintest::Interaction::SaveAs(target));
+        if (hadEarlier)
+            user.Expect(wintest::Interaction::Message(IDYES));
+    }
     wintest::ImportInterception dialog(addInModule, "comdlg32.dll", "GetSaveFileNameW",
                                        reinterpret_cast<void*>(&TimedGetSaveFileName));
     g_getSaveFileName = reinterpret_cast<GetSaveFileNameFunction>(dialog.Original());
@@ -319,7 +327,14 @@ void Session::Export(HMODULE addInModule)
     std::snprintf(timing, sizeof timing, "OnCommand(0) took %.3f s (the save dialog open %.3f s)", seconds,
                   g_dialogSeconds);
     Say(timing);
-    CheckCommand("OnCommand(0)", hr, begin, user);
+    if (refused) {
+        const std::vector<const wintest::SeenDialog*> messages = AddInMessages(user);
+        Check(hr == S_OK, "OnCommand(0) returned " + Hr(hr));
+        Check(messages.size() == 1 && messages.front()->text.find(m_options.readRefusal) != std::string::npos,
+              "one message, saying \"" + m_options.readRefusal + "\"");
+    } else {
+        CheckCommand("OnCommand(0)", hr, begin, user);
+    }
 
     bool reported = !AddInMessages(user).empty();
     if (!reported) {

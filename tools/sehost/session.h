@@ -23,6 +23,7 @@ struct SessionOptions {
     std::string exportPath;      // what the user types into the save dialog; an existing file is replaced
     std::string model = "part";  // the active document's model
     std::string modelFile;       // an STL file the document's save copies instead, when given
+    std::string readRefusal;     // when given, the add-in must refuse the model with a message holding it
     std::map<std::string, HostFailure> failures;  // host calls made to fail (HostConfig::failures)
     bool print = true;                            // each step and check on standard output
 };

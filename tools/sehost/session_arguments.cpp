@@ -27,6 +27,12 @@ bool ParseSessionArguments(int count, char** arguments, SessionOptions& options,
                 return false;
             }
             options.modelFile = arguments[i];
+        } else if (std::strcmp(argument, "--refused-with") == 0) {
+            if (++i == count) {
+                error = "--refused-with needs the text of the add-in's message";
+                return false;
+            }
+            options.readRefusal = arguments[i];
         } else if (argument[0] == '-' && argument[1] == '-') {
             error = std::string("unknown option ") + argument;
             return false;
@@ -43,6 +49,10 @@ bool ParseSessionArguments(int count, char** arguments, SessionOptions& options,
     }
     if (positional == 0) {
         error = "the 3DM path is missing";
+        return false;
+    }
+    if (!options.readRefusal.empty() && options.modelFile.empty()) {
+        error = "--refused-with goes with --model-file";
         return false;
     }
     if (positional == 2 && !options.modelFile.empty()) {

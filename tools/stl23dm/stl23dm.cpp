@@ -9,17 +9,23 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "pelorin_version.h"
 #include "tlmio/TLMIO.h"
 #include "tlmio/mesh_preview.h"
 #include "tlmio/os_files.h"
 #include "tlmio/path_text.h"
 #include "tlmio/png_file.h"
+#include "tlmio/stl_reader.h"
 #include "tlmio/system_error_text.h"
 #include "tools/stl23dm/command_line.h"
 #include "tools/stl23dm/interrupt_cleanup.h"
 #include "tools/stl23dm/library_paths.h"
 #include "tools/stl23dm/output_guard.h"
+#include "tools/stl23dm/read_progress.h"
 
 namespace {
 
@@ -99,8 +105,17 @@ Outcome Convert(const std::string& input, const std::string& output, const Argum
 {
     ON_ClassArray<ON_Mesh> meshes;
     auto readStart = std::chrono::steady_clock::now();
-    if (!stl23dm::ReadStl(input, meshes, args.creaseDegrees))
-        return {false, stl23dm::StlError()};
+    {
+        // The library's reader itself, for its progress reports: the same meshes and texts (the
+        // path and the texts are UTF-8 on every system).
+        tlmio::StlReadOptions options;
+        options.creaseAngleDegrees = args.creaseDegrees;
+        stl23dm::ReadProgress progress(input);
+        progress.Attach(options);
+        CString error;
+        if (!tlmio::ReadStlFile(input.c_str(), meshes, options, error))
+            return {false, error.GetString()};
+    }
     const double readSeconds = SecondsSince(readStart);
     if (meshes.Count() == 0)
         return {false, "\"" + input + "\" holds no facet that encloses an area; nothing to write"};
@@ -212,6 +227,12 @@ int ConvertAll(const Arguments& args)
 
 int Run(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // glibc raises its threshold for mapping a block once a larger mapped one is freed, and then
+    // keeps what is freed below the threshold: a conversion's short-lived arrays of tens of MB
+    // would stay resident. At the fixed default each goes back to the system when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     Arguments args;
     std::string problem = stl23dm::ParseArguments(argc, argv, args);
     if (args.help) {
