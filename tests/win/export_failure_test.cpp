@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/stack_com_object.h"
 #include "tests/kit/test_support.h"
+#include "tests/kit/wide_text.h"
 #include "tlmio/TLMIO.h"
 #include "tools/sehost/sim_host.h"
 
@@ -37,13 +39,13 @@ ComPtr<IDispatch> Ref(IDispatch* object)
 }
 
 // The library's error getters as the test program imports them from TLMIO.dll.
-constexpr char kStlGetError[] = "_ZN6TLMSTL8GetErrorEv";
-constexpr char k3dmGetError[] = "_ZN6TLM3DM8GetErrorEv";
+constexpr char kStlGetError[] = "_ZN6TLMSTL9GetErrorWB5cxx11Ev";
+constexpr char k3dmGetError[] = "_ZN6TLM3DM9GetErrorWB5cxx11Ev";
 
 // A library that could not keep its reason (no memory for the text).
-CString NoReason()
+std::wstring NoReason()
 {
-    return CString();
+    return std::wstring();
 }
 
 // Points "temp" at a fresh folder for the test.
@@ -91,12 +93,12 @@ struct DialogSeen {
 };
 DialogSeen g_dialogSeen;
 
-BOOL WINAPI RecordSaveDialog(LPOPENFILENAMEA dialog)
+BOOL WINAPI RecordSaveDialog(LPOPENFILENAMEW dialog)
 {
     g_dialogSeen.flags = dialog->Flags;
-    g_dialogSeen.defaultExtension = dialog->lpstrDefExt ? dialog->lpstrDefExt : "(none)";
-    for (const char* part = dialog->lpstrFilter; part && *part; part += std::strlen(part) + 1)
-        g_dialogSeen.filter += std::string(part) + '|';
+    g_dialogSeen.defaultExtension = dialog->lpstrDefExt ? wintest::Utf8(dialog->lpstrDefExt) : "(none)";
+    for (const wchar_t* part = dialog->lpstrFilter; part && *part; part += std::wcslen(part) + 1)
+        g_dialogSeen.filter += wintest::Utf8(part) + '|';
     return FALSE;  // as if cancelled
 }
 
@@ -109,7 +111,7 @@ DWORD WINAPI NoDialogError()
 enum class Inside { NoMemory, StandardException, ForeignException };
 Inside g_thrown = Inside::NoMemory;
 
-BOOL WINAPI ThrowingSaveDialog(LPOPENFILENAMEA)
+BOOL WINAPI ThrowingSaveDialog(LPOPENFILENAMEW)
 {
     switch (g_thrown) {
         case Inside::NoMemory:
@@ -194,7 +196,7 @@ TEST_F(ExportFailureTest, WithoutTheReadersReasonTheMessageNamesReadingTheModel)
 TEST_F(ExportFailureTest, TheWritersFailureIsItsTextExactlyOrWithoutOneNamesWritingTheFile)
 {
     wintest::SeenDialog message = ExportToLockedFile();
-    std::string writerText = TLM3DM::GetError().GetString();
+    std::string writerText = wintest::Utf8(TLM3DM::GetErrorW());
     ASSERT_FALSE(writerText.empty());
     EXPECT_EQ(message.text, writerText);
     EXPECT_EQ(message.caption, kTitle);
@@ -210,7 +212,7 @@ TEST_F(ExportFailureTest, TheWritersFailureIsItsTextExactlyOrWithoutOneNamesWrit
 
 TEST_F(ExportFailureTest, TheSaveDialogHidesTheReadOnlyBoxAndPromptsBeforeReplacing)
 {
-    wintest::ImportInterception dialog(GetModuleHandleA(nullptr), "comdlg32.dll", "GetSaveFileNameA",
+    wintest::ImportInterception dialog(GetModuleHandleA(nullptr), "comdlg32.dll", "GetSaveFileNameW",
                                        reinterpret_cast<void*>(&RecordSaveDialog));
     wintest::ImportInterception error(GetModuleHandleA(nullptr), "comdlg32.dll", "CommDlgExtendedError",
                                       reinterpret_cast<void*>(&NoDialogError));
@@ -229,7 +231,7 @@ TEST_F(ExportFailureTest, TheSaveDialogHidesTheReadOnlyBoxAndPromptsBeforeReplac
 
 TEST_F(ExportFailureTest, AFailureInsideTheCommandThatIsNoComErrorIsOneMessageAndTheCommandReturns)
 {
-    wintest::ImportInterception dialog(GetModuleHandleA(nullptr), "comdlg32.dll", "GetSaveFileNameA",
+    wintest::ImportInterception dialog(GetModuleHandleA(nullptr), "comdlg32.dll", "GetSaveFileNameW",
                                        reinterpret_cast<void*>(&ThrowingSaveDialog));
     ASSERT_TRUE(dialog.Active());
     const struct {
