@@ -92,11 +92,7 @@ private:
 FileBytesFailure FileBytes::Fail(FileBytesFailure failure, int systemError)
 {
     Release();
-#ifdef _WIN32
-    m_reason = systemError ? WindowsErrorText(static_cast<unsigned long>(systemError)) : CString();
-#else
-    m_reason = systemError ? SystemErrorText(systemError) : CString();
-#endif
+    m_reason = FileErrorText(systemError);
     return failure;
 }
 

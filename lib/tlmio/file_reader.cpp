@@ -17,11 +17,7 @@ namespace tlmio {
 FileBytesFailure FileReader::Fail(FileBytesFailure failure, int systemError)
 {
     Close();
-#ifdef _WIN32
-    m_reason = systemError ? WindowsErrorText(static_cast<unsigned long>(systemError)) : CString();
-#else
-    m_reason = systemError ? SystemErrorText(systemError) : CString();
-#endif
+    m_reason = FileErrorText(systemError);
     return failure;
 }
 

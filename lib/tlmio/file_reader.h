@@ -16,7 +16,7 @@ public:
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
-    // Opens the file at `path` (8-bit text, the system's code page). kNone with IsRegular()
+    // Opens the file at `path` (the library's UTF-8 text). kNone with IsRegular()
     // false: it is a pipe or device, whose size is not known before it is read (FileBytes reads
     // those). On failure SystemReason() holds the system's own text, if any.
     FileBytesFailure Open(const char* path);

@@ -52,4 +52,15 @@ CString WindowsErrorText(unsigned long code)
 
 #endif
 
+CString FileErrorText(int systemError)
+{
+    if (systemError == 0)
+        return CString();
+#ifdef _WIN32
+    return WindowsErrorText(static_cast<unsigned long>(systemError));
+#else
+    return SystemErrorText(systemError);
+#endif
+}
+
 }  // namespace tlmio

@@ -15,4 +15,8 @@ CString SystemErrorText(int errorNumber);
 CString WindowsErrorText(unsigned long code);
 #endif
 
+// The text of a file call's error: a GetLastError code on Windows, an errno value elsewhere;
+// empty for 0.
+CString FileErrorText(int systemError);
+
 }  // namespace tlmio

@@ -19,6 +19,7 @@
 #include "export/MeshExtraction.h"
 #include "product/ProductIdentity.h"
 #include "tests/kit/failing_malloc.h"
+#include "tests/kit/host_error_info.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/stack_com_object.h"
@@ -124,36 +125,6 @@ BOOL WINAPI ThrowingSaveDialog(LPOPENFILENAMEW)
     return FALSE;
 }
 
-// The host's error information with a description of its own.
-class DescribedError : public wintest::StackComObject<IErrorInfo> {
-public:
-    HRESULT STDMETHODCALLTYPE GetGUID(GUID* guid) override
-    {
-        *guid = GUID_NULL;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetSource(BSTR* source) override
-    {
-        *source = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDescription(BSTR* description) override
-    {
-        *description = SysAllocString(L"The host could not complete the request.");
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR* file) override
-    {
-        *file = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD* context) override
-    {
-        *context = 0;
-        return S_OK;
-    }
-};
-
 LONG g_taskBlocks = 0;
 using TaskAlloc = LPVOID(WINAPI*)(SIZE_T);
 using TaskFree = void(WINAPI*)(LPVOID);
@@ -258,7 +229,7 @@ TEST_F(ExportFailureTest, AFailureInsideTheCommandThatIsNoComErrorIsOneMessageAn
 
 TEST(HostErrorText, WithoutMemoryForTheHostsReasonTheCallersMessageStaysAndNothingLeaks)
 {
-    DescribedError info;
+    wintest::HostErrorInfo info;
     ComError error(DISP_E_EXCEPTION, "saving the document as STL", ComPtr<IErrorInfo>(&info));
     ASSERT_EQ(std::string(ErrorInfoDescription(error)), "The host could not complete the request.");
 

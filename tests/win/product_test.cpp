@@ -13,6 +13,7 @@
 #include "product/UserMessage.h"
 #include "tests/kit/automation_ledger.h"
 #include "tests/kit/failing_malloc.h"
+#include "tests/kit/host_error_info.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
@@ -182,36 +183,6 @@ LPVOID WINAPI NoTaskMemory(SIZE_T)
     return nullptr;
 }
 
-// The host's error object for a failed call, whose description is a BSTR made on request.
-class HostErrorInfo final : public wintest::StackComObject<IErrorInfo> {
-public:
-    HRESULT STDMETHODCALLTYPE GetGUID(GUID* id) override
-    {
-        *id = GUID_NULL;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetSource(BSTR* source) override
-    {
-        *source = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDescription(BSTR* description) override
-    {
-        *description = SysAllocString(L"The host could not complete the request.");
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR* file) override
-    {
-        *file = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD* context) override
-    {
-        *context = 0;
-        return S_OK;
-    }
-};
-
 }  // namespace
 
 TEST(AboutCommand, AnAboutBoxWithoutMemoryStillShowsTheTitleAndThrowsNothing)
@@ -233,7 +204,7 @@ TEST(AboutCommand, AnAboutBoxWithoutMemoryStillShowsTheTitleAndThrowsNothing)
 
 TEST(Commands, AHostReasonThatCannotBeConvertedLeavesNoStringBehind)
 {
-    HostErrorInfo info;
+    wintest::HostErrorInfo info;
     ComError error(DISP_E_EXCEPTION, "saving the document as STL", ComPtr<IErrorInfo>(&info));
     wintest::AutomationLedger ledger;
     ASSERT_TRUE(ledger.Watch(GetModuleHandleA(nullptr)));
