@@ -391,20 +391,6 @@ public:
         }
     }
 
-    // Whether a face with these corners (x, y) lies within a pixel and covers no pixel centre.
-    // Every centre inside a model's outline is covered by a face that is drawn, so such a face
-    // adds at most a pixel at the outline, which its corners, drawn as dots, stand in for.
-    static bool IsSpeck(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy)
-    {
-        const int32_t left = std::min({ax, bx, cx}), right = std::max({ax, bx, cx});
-        const int32_t top = std::min({ay, by, cy}), bottom = std::max({ay, by, cy});
-        // In integers, without branches: which faces get here is as good as random.
-        const int small = int(right - left < kSubpixel) & int(bottom - top < kSubpixel);
-        const int noCentre = int(FirstCentreAtOrAfter(left) > LastCentreAtOrBefore(right)) |
-                             int(FirstCentreAtOrAfter(top) > LastCentreAtOrBefore(bottom));
-        return (small & noCentre) != 0;
-    }
-
     // One pixel at (x, y), in 1/16 pixel.
     void Dot(int32_t x, int32_t y, Sample sample) { Plot(x, y, sample); }
 
@@ -517,27 +503,24 @@ private:
     std::vector<Sample> m_nearest;  // of each pixel, rows from the top
 };
 
-// A vertex on the picture, computed once for all the faces that share it, in 4 bytes: most faces
-// of a big model read three of these and nothing else. x and y in 1/16 pixel, one pixel more
-// than Place's so that neither is negative, x in the low half.
+// Where a vertex lies on the picture, computed once for all the faces that share it, in 4
+// bytes: most faces of a big model read three of these and nothing else. A byte each: the
+// pixel's column and row, and the column and row of pixel centres at or left of (above) it,
+// each offset so that none is negative. Which of these a face's corners share tells whether
+// their dots stand for the face (see IsLeftToCorners).
 using ScreenPoint = uint32_t;
 constexpr ScreenPoint kUnusable = 0xFFFFFFFF;  // a vertex that is not a finite point
-constexpr int32_t kScreenOffset = kSubpixel;
-// The bits that tell which pixel a screen point lies in.
-constexpr ScreenPoint kPixelBits = ~ScreenPoint((kSubpixel - 1) | (kSubpixel - 1) << 16);
 
 ScreenPoint ScreenPointAt(const Place& place)
 {
-    return ScreenPoint(place.x + kScreenOffset) | ScreenPoint(place.y + kScreenOffset) << 16;
+    // Place keeps x and y within a pixel of the picture, so every index fits its byte.
+    const uint32_t column = uint32_t(place.x + kSubpixel) >> kSubpixelBits;
+    const uint32_t row = uint32_t(place.y + kSubpixel) >> kSubpixelBits;
+    const uint32_t centreColumn = uint32_t(place.x + kSubpixel + kSubpixel / 2) >> kSubpixelBits;
+    const uint32_t centreRow = uint32_t(place.y + kSubpixel + kSubpixel / 2) >> kSubpixelBits;
+    return column | row << 8 | centreColumn << 16 | centreRow << 24;
 }
-int32_t ScreenX(ScreenPoint p)
-{
-    return int32_t(p & 0xFFFF);
-}
-int32_t ScreenY(ScreenPoint p)
-{
-    return int32_t(p >> 16);
-}
+static_assert(kPreviewWidth + 3 < 0xFF && kPreviewHeight + 3 < 0xFF, "an index takes a byte");
 
 // Faces from this many on are drawn in two halves, the second on a second thread.
 constexpr int kFacesWorthAThread = 1 << 18;
@@ -616,12 +599,19 @@ private:
     }
 
     // Whether the dots drawn at a face's corners stand for the face: its corners lie in one
-    // pixel, whose centre it may cover, or it lies within a pixel and covers no pixel centre.
+    // pixel, or the face is less than a pixel high and wide and lies between two columns (rows)
+    // of pixel centres. In the second case it covers a centre at most on its left (upper) side,
+    // where one of its corners lies in that centre's pixel. Every centre inside a model's
+    // outline is covered by a face that is drawn, so the faces left out add at most a pixel at
+    // the outline, which their corners' dots stand in for.
     static bool IsLeftToCorners(ScreenPoint a, ScreenPoint b, ScreenPoint c)
     {
-        const int onePixel = int((((a ^ b) | (a ^ c)) & kPixelBits) == 0);
-        return (onePixel |
-                int(Raster::IsSpeck(ScreenX(a), ScreenY(a), ScreenX(b), ScreenY(b), ScreenX(c), ScreenY(c)))) != 0;
+        // Which bytes all three share; in integers, without branches, as which faces get here
+        // is as good as random.
+        const ScreenPoint differ = (a ^ b) | (a ^ c);
+        const int column = int((differ & 0xFF) == 0), row = int((differ & 0xFF00) == 0);
+        const int centreColumn = int((differ & 0xFF0000) == 0), centreRow = int((differ & 0xFF000000) == 0);
+        return ((column & row) | (centreColumn & (row | centreRow)) | (centreRow & (column | centreColumn))) != 0;
     }
 
     // Vertices [first, end) (each once: a vertex serves about six faces of a closed mesh) into
