@@ -198,6 +198,10 @@ constexpr int32_t kMostDepth = 1000 * int32_t(kDepthUnit);
 // compiler can do them in vector registers.
 constexpr int kLanes = 16;
 
+struct PlaceLanes {
+    int32_t x[kLanes], y[kLanes], depth[kLanes];
+};
+
 struct Projection {
     double centre[3];
     double x[3], y[3], depth[3];  // coefficients of the offsets from the centre
@@ -247,7 +251,7 @@ struct Projection {
 
     // Places of kLanes finite points within the model's box, when it fits float.
     void OfLanes(const float (&px)[kLanes], const float (&py)[kLanes], const float (&pz)[kLanes],
-                 Place (&places)[kLanes]) const
+                 PlaceLanes& places) const
     {
         float fx[kLanes], fy[kLanes], fz[kLanes];
         for (int k = 0; k < kLanes; ++k) {
@@ -258,9 +262,9 @@ struct Projection {
         }
         // Within the picture by construction; the clamps keep rounding from leaving it.
         for (int k = 0; k < kLanes; ++k) {
-            places[k].x = std::min(kMostX, std::max(kLeastXY, int32_t(fx[k])));
-            places[k].y = std::min(kMostY, std::max(kLeastXY, int32_t(fy[k])));
-            places[k].depth = std::min(kMostDepth, std::max(-kMostDepth, int32_t(fz[k])));
+            places.x[k] = std::min(kMostX, std::max(kLeastXY, int32_t(fx[k])));
+            places.y[k] = std::min(kMostY, std::max(kLeastXY, int32_t(fy[k])));
+            places.depth[k] = std::min(kMostDepth, std::max(-kMostDepth, int32_t(fz[k])));
         }
     }
 
@@ -511,13 +515,13 @@ private:
 using ScreenPoint = uint32_t;
 constexpr ScreenPoint kUnusable = 0xFFFFFFFF;  // a vertex that is not a finite point
 
-ScreenPoint ScreenPointAt(const Place& place)
+ScreenPoint ScreenPointAt(int32_t x, int32_t y)
 {
-    // Place keeps x and y within a pixel of the picture, so every index fits its byte.
-    const uint32_t column = uint32_t(place.x + kSubpixel) >> kSubpixelBits;
-    const uint32_t row = uint32_t(place.y + kSubpixel) >> kSubpixelBits;
-    const uint32_t centreColumn = uint32_t(place.x + kSubpixel + kSubpixel / 2) >> kSubpixelBits;
-    const uint32_t centreRow = uint32_t(place.y + kSubpixel + kSubpixel / 2) >> kSubpixelBits;
+    // Places lie within a pixel of the picture, so every index fits its byte.
+    const uint32_t column = uint32_t(x + kSubpixel) >> kSubpixelBits;
+    const uint32_t row = uint32_t(y + kSubpixel) >> kSubpixelBits;
+    const uint32_t centreColumn = uint32_t(x + kSubpixel + kSubpixel / 2) >> kSubpixelBits;
+    const uint32_t centreRow = uint32_t(y + kSubpixel + kSubpixel / 2) >> kSubpixelBits;
     return column | row << 8 | centreColumn << 16 | centreRow << 24;
 }
 static_assert(kPreviewWidth + 3 < 0xFF && kPreviewHeight + 3 < 0xFF, "an index takes a byte");
@@ -635,7 +639,7 @@ private:
                 continue;
             }
             const Place place = m_projection.Of(p);
-            points[v] = ScreenPointAt(place);
+            points[v] = ScreenPointAt(place.x, place.y);
             if (normals)
                 raster.Dot(place.x, place.y, SampleOfUnits(place.depth, m_lighting.UnitsOfUnit(normals[v])));
         }
@@ -651,18 +655,20 @@ private:
         for (std::size_t v = first; v < end; v += kLanes) {
             const int count = int(std::min<std::size_t>(kLanes, end - v));
             float x[kLanes], y[kLanes], z[kLanes];
-            Place places[kLanes];
+            PlaceLanes places;
             LoadLanes(vertices + v, count, x, y, z);
             m_projection.OfLanes(x, y, z, places);
-            for (int k = 0; k < count; ++k)
-                points[v + std::size_t(k)] = ScreenPointAt(places[k]);
+            ScreenPoint lanePoints[kLanes];
+            for (int k = 0; k < kLanes; ++k)
+                lanePoints[k] = ScreenPointAt(places.x[k], places.y[k]);
+            std::copy(lanePoints, lanePoints + count, points + v);
             if (!normals)
                 continue;
             int32_t light[kLanes];
             LoadLanes(normals + v, count, x, y, z);
             m_lighting.UnitsOfLanes(x, y, z, light);
             for (int k = 0; k < count; ++k)
-                raster.Dot(places[k].x, places[k].y, SampleOfUnits(places[k].depth, light[k]));
+                raster.Dot(places.x[k], places.y[k], SampleOfUnits(places.depth[k], light[k]));
         }
     }
 
@@ -693,7 +699,7 @@ private:
     {
         Corner corners[3];
         const int vi[3] = {a, b, c};
-        Place places[kLanes];
+        PlaceLanes places;
         int32_t light[kLanes] = {};
         if (m_inFloat) {
             float x[kLanes], y[kLanes], z[kLanes];
@@ -707,12 +713,15 @@ private:
             }
         } else {
             for (int k = 0; k < 3; ++k) {
-                places[k] = m_projection.Of(mesh.m_V[vi[k]]);
+                const Place place = m_projection.Of(mesh.m_V[vi[k]]);
+                places.x[k] = place.x;
+                places.y[k] = place.y;
+                places.depth[k] = place.depth;
                 light[k] = smooth ? m_lighting.UnitsOfUnit(mesh.m_N[vi[k]]) : 0;
             }
         }
         for (int k = 0; k < 3; ++k)
-            corners[k] = {places[k].x, places[k].y, float(places[k].depth), float(light[k])};
+            corners[k] = {places.x[k], places.y[k], float(places.depth[k]), float(light[k])};
         if (!smooth)
             corners[0].light = corners[1].light = corners[2].light =
                 FaceLight(mesh.m_V[a], mesh.m_V[b], mesh.m_V[c]) * kLightUnit;
