@@ -316,28 +316,33 @@ public:
     void UnitsOfLanes(const float (&nx)[kLanes], const float (&ny)[kLanes], const float (&nz)[kLanes],
                       int32_t (&units)[kLanes]) const
     {
-        float unclamped[kLanes];
+        // Three loops: a comparison followed by more arithmetic in one loop keeps compilers
+        // from using vector registers unless floating-point exceptions are ignored.
+        float light[kLanes];
         for (int k = 0; k < kLanes; ++k)
-            unclamped[k] = Unclamped(nx[k], ny[k], nz[k]);
+            light[k] = Unclamped(nx[k], ny[k], nz[k]);
         for (int k = 0; k < kLanes; ++k)
-            units[k] = Clamped(unclamped[k]);
+            light[k] = Clamped(light[k]);
+        for (int k = 0; k < kLanes; ++k)
+            units[k] = int32_t(light[k]);
     }
-    int32_t UnitsOfUnit(const ON_3fVector& n) const { return Clamped(Unclamped(n.x, n.y, n.z)); }
+    int32_t UnitsOfUnit(const ON_3fVector& n) const { return int32_t(Clamped(Unclamped(n.x, n.y, n.z))); }
 
 private:
-    // Light for the diffuse part outside [0, 1] too: clamped afterwards, in integers, which
-    // keeps the arithmetic free of branches.
+    // Light for the diffuse part outside [0, 1] too, plus a half for rounding: clamped
+    // afterwards, which keeps the arithmetic free of branches.
     float Unclamped(float nx, float ny, float nz) const
     {
         const float facing = m_toViewer[0] * nx + m_toViewer[1] * ny + m_toViewer[2] * nz;
         const float lit = m_lightFloat[0] * nx + m_lightFloat[1] * ny + m_lightFloat[2] * nz;
         return (kAmbient * kLightUnit + 0.5f) + kDiffuse * kLightUnit * (lit * std::copysign(1.0f, facing));
     }
-    static int32_t Clamped(float unclamped)
+    // Between no diffuse light and full light, and no more than these where a normal is not a
+    // unit vector or not a number.
+    static float Clamped(float unclamped)
     {
-        constexpr int32_t kLeast = int32_t(kAmbient * kLightUnit + 0.5f);
-        constexpr int32_t kMost = int32_t((kAmbient + kDiffuse) * kLightUnit + 0.5f);
-        return std::min(kMost, std::max(kLeast, int32_t(unclamped)));
+        constexpr float kLeast = kAmbient * kLightUnit + 0.5f, kMost = (kAmbient + kDiffuse) * kLightUnit + 0.5f;
+        return std::min(kMost, std::max(kLeast, unclamped));
     }
 
     double m_light[3];
