@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "tlmio/side_task.h"
@@ -39,6 +40,39 @@ double Dot(const double a[3], double x, double y, double z)
     return a[0] * x + a[1] * y + a[2] * z;
 }
 
+// What is drawn on a pixel, as one number: its depth towards the viewer in 1/32 pixel, offset to
+// be positive, above its light in 1/200 of full light. The nearer of two samples is the larger,
+// and of two at the same depth the lighter.
+using Sample = uint32_t;
+constexpr Sample kNothing = 0;  // no sample is this small: depths stay within +-1000 pixels
+constexpr float kDepthUnit = 32;
+constexpr float kLightUnit = 200;
+constexpr float kSampleDepthOffset = 32768;
+constexpr int kSampleLightBits = 8;
+
+// From a depth and a light in those units, rounded.
+Sample SampleOf(float depth, float light)
+{
+    return Sample(depth + (kSampleDepthOffset + 0.5f)) << kSampleLightBits | Sample(light + 0.5f);
+}
+
+// The same from whole units, as vertices have them.
+Sample SampleOfUnits(int32_t depth, int32_t light)
+{
+    return Sample(depth + int32_t(kSampleDepthOffset)) << kSampleLightBits | Sample(light);
+}
+
+float LightOfSample(Sample sample)
+{
+    return float(sample & ((1u << kSampleLightBits) - 1)) / kLightUnit;
+}
+
+struct Corner {    // 16 bytes: passed in registers
+    int32_t x, y;  // 1/16 pixel
+    float depth;   // 1/32 pixel
+    float light;   // 1/200 of full light
+};
+
 struct Box {
     double min[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
                      std::numeric_limits<double>::max()};
@@ -55,15 +89,90 @@ struct Box {
     }
 };
 
+// Vertices taken together by the box's quick pass: 4 x 3 floats, so that the compiler can keep
+// its minima and maxima in vector registers.
+constexpr int kBoxLanes = 4;
+
+// Adds `count` vertices to `box` when all of them are finite points; false, with `box`
+// unchanged, if one is not.
+bool AddFiniteVertices(const ON_3fPoint* vertices, int count, Box& box)
+{
+    constexpr int kFloats = 3 * kBoxLanes;
+    float low[kFloats], high[kFloats], nonFinite[kFloats];
+    for (int k = 0; k < kFloats; ++k) {
+        low[k] = std::numeric_limits<float>::infinity();
+        high[k] = -std::numeric_limits<float>::infinity();
+        nonFinite[k] = 0;
+    }
+    auto take = [&](const ON_3fPoint* lane) {
+        float xyz[kFloats];
+        for (int l = 0; l < kBoxLanes; ++l) {
+            xyz[3 * l] = lane[l].x;
+            xyz[3 * l + 1] = lane[l].y;
+            xyz[3 * l + 2] = lane[l].z;
+        }
+        for (int k = 0; k < kFloats; ++k) {
+            low[k] = xyz[k] < low[k] ? xyz[k] : low[k];
+            high[k] = xyz[k] > high[k] ? xyz[k] : high[k];
+            nonFinite[k] += xyz[k] - xyz[k];  // 0, or from an infinity or a NaN on, NaN
+        }
+    };
+    int v = 0;
+    for (; v + kBoxLanes <= count; v += kBoxLanes)
+        take(vertices + v);
+    if (v < count) {  // the last few, repeated to fill the lanes
+        ON_3fPoint last[kBoxLanes];
+        for (int l = 0; l < kBoxLanes; ++l)
+            last[l] = vertices[std::min(v + l, count - 1)];
+        take(last);
+    }
+    for (int k = 0; k < kFloats; ++k)
+        if (nonFinite[k] != 0)
+            return false;
+    for (int k = 0; k < kFloats; ++k) {
+        box.min[k % 3] = std::min(box.min[k % 3], double(low[k]));
+        box.max[k % 3] = std::max(box.max[k % 3], double(high[k]));
+    }
+    return true;
+}
+
+// Vertices from this many on are boxed in two halves, the second on a second thread.
+constexpr int kVerticesWorthAThread = 1 << 17;
+
+bool AddFiniteVertices(const ON_Mesh& mesh, Box& box)
+{
+    const ON_3fPoint* vertices = mesh.m_V.Array();
+    const int count = mesh.VertexCount(), half = count / 2;
+    Box second;
+    bool secondFinite = true;
+    SideTask task(count >= kVerticesWorthAThread,
+                  [&]() { secondFinite = AddFiniteVertices(vertices + half, count - half, second); });
+    Box first = box;
+    const bool firstFinite = AddFiniteVertices(vertices, half, first);
+    task.Finish();
+    if (!firstFinite || !secondFinite)
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        box.min[k] = std::min(first.min[k], second.min[k]);
+        box.max[k] = std::max(first.max[k], second.max[k]);
+    }
+    return true;
+}
+
 // The finite vertices of the meshes that have faces (a vertex no face uses is rare enough not
-// to need a pass over the faces).
-Box BoxOfVertices(const ON_ClassArray<ON_Mesh>& meshes)
+// to need a pass over the faces); `allFinite` tells which meshes have no other.
+Box BoxOfVertices(const ON_ClassArray<ON_Mesh>& meshes, std::vector<bool>& allFinite)
 {
     Box box;
+    allFinite.assign(std::size_t(meshes.Count()), false);
     for (int m = 0; m < meshes.Count(); ++m) {
         const ON_Mesh& mesh = meshes[m];
         if (mesh.FaceCount() == 0)
             continue;
+        if (AddFiniteVertices(mesh, box)) {
+            allFinite[std::size_t(m)] = true;
+            continue;
+        }
         for (int v = 0; v < mesh.VertexCount(); ++v)
             if (mesh.m_V[v].IsValid())
                 box.Add(mesh.m_V[v]);
@@ -71,17 +180,42 @@ Box BoxOfVertices(const ON_ClassArray<ON_Mesh>& meshes)
     return box;
 }
 
-// Model coordinates to picture coordinates: x to the right and y down in pixels, depth growing
-// towards the viewer. Computed in double: the model may span the whole float range, or sit far
-// from the origin with a tiny extent.
+// A vertex's place on the picture: x to the right and y down, in 1/16 pixel, and its depth
+// towards the viewer, in 1/32 pixel; from a pixel outside the picture to one beyond it.
+struct Place {
+    int32_t x, y;
+    int32_t depth;
+};
+constexpr int32_t kLeastXY = -kSubpixel;
+constexpr int32_t kMostX = (kPreviewWidth + 1) * kSubpixel;
+constexpr int32_t kMostY = (kPreviewHeight + 1) * kSubpixel;
+constexpr int32_t kMostDepth = 1000 * int32_t(kDepthUnit);
+
+// Model coordinates to picture coordinates, about the middle of the model's box. Computed in
+// double: the model may span the whole float range, or sit far from the origin with a tiny
+// extent.
+// Vertices taken together by the projection in float, written lane by lane so that the
+// compiler can do them in vector registers.
+constexpr int kLanes = 16;
+
+struct PlaceLanes {
+    int32_t x[kLanes], y[kLanes], depth[kLanes];
+};
+
 struct Projection {
-    double x[4], y[4], depth[4];  // coefficients of x, y, z and the constant
+    double centre[3];
+    double x[3], y[3], depth[3];  // coefficients of the offsets from the centre
+    // The same in float, in the units of Place and with its rounding offsets, for models whose
+    // size and distance from the origin the float arithmetic can take.
+    bool fitsFloat;
+    float centreFloat[3], xFloat[4], yFloat[4], depthFloat[3];
 
     static Projection FittedTo(const Box& box)
     {
-        double centre[3], extentRight = 0, extentUp = 0;
+        Projection p;
+        double extentRight = 0, extentUp = 0;
         for (int k = 0; k < 3; ++k)
-            centre[k] = box.min[k] / 2 + box.max[k] / 2;
+            p.centre[k] = box.min[k] / 2 + box.max[k] / 2;
         // The box's outline on the picture: its corners' reach along both picture axes.
         for (int k = 0; k < 3; ++k) {
             const double half = box.max[k] / 2 - box.min[k] / 2;
@@ -96,23 +230,56 @@ struct Projection {
             scale = std::min(scale, roomY / extentUp);
         if (!(scale < std::numeric_limits<double>::max()))
             scale = 1;  // a single point
-        Projection p;
+        double farthest = 0;
         for (int k = 0; k < 3; ++k) {
             p.x[k] = kRight[k] * scale;
             p.y[k] = -kUp[k] * scale;
             p.depth[k] = kToViewer[k] * scale;
+            farthest = std::max({farthest, std::fabs(box.min[k]), std::fabs(box.max[k])});
+            p.centreFloat[k] = float(p.centre[k]);
+            p.xFloat[k] = float(p.x[k] * kSubpixel);
+            p.yFloat[k] = float(p.y[k] * kSubpixel);
+            p.depthFloat[k] = float(p.depth[k] * kDepthUnit);
         }
-        p.x[3] = kPreviewWidth / 2.0 - Dot(p.x, centre[0], centre[1], centre[2]);
-        p.y[3] = kPreviewHeight / 2.0 - Dot(p.y, centre[0], centre[1], centre[2]);
-        p.depth[3] = -Dot(p.depth, centre[0], centre[1], centre[2]);
+        p.xFloat[3] = kPreviewWidth / 2.0f * kSubpixel + 0.5f;
+        p.yFloat[3] = kPreviewHeight / 2.0f * kSubpixel + 0.5f;
+        // Offsets from the centre are exact enough in float at any distance from the origin;
+        // the limits keep them and the coefficients far from overflowing.
+        p.fitsFloat = farthest < 1e30 && scale < 1e30;
         return p;
     }
-};
 
-struct Corner {    // 16 bytes: passed in registers
-    int32_t x, y;  // 1/16 pixel
-    float depth;
-    float light;
+    // Places of kLanes finite points within the model's box, when it fits float.
+    void OfLanes(const float (&px)[kLanes], const float (&py)[kLanes], const float (&pz)[kLanes],
+                 PlaceLanes& places) const
+    {
+        float fx[kLanes], fy[kLanes], fz[kLanes];
+        for (int k = 0; k < kLanes; ++k) {
+            const float dx = px[k] - centreFloat[0], dy = py[k] - centreFloat[1], dz = pz[k] - centreFloat[2];
+            fx[k] = xFloat[3] + xFloat[0] * dx + xFloat[1] * dy + xFloat[2] * dz;
+            fy[k] = yFloat[3] + yFloat[0] * dx + yFloat[1] * dy + yFloat[2] * dz;
+            fz[k] = depthFloat[0] * dx + depthFloat[1] * dy + depthFloat[2] * dz;
+        }
+        // Within the picture by construction; the clamps keep rounding from leaving it.
+        for (int k = 0; k < kLanes; ++k) {
+            places.x[k] = std::min(kMostX, std::max(kLeastXY, int32_t(fx[k])));
+            places.y[k] = std::min(kMostY, std::max(kLeastXY, int32_t(fy[k])));
+            places.depth[k] = std::min(kMostDepth, std::max(-kMostDepth, int32_t(fz[k])));
+        }
+    }
+
+    // Of a finite point. Within the picture by construction; the clamps keep rounding from
+    // leaving it.
+    Place Of(const ON_3fPoint& point) const
+    {
+        const double d[3] = {point.x - centre[0], point.y - centre[1], point.z - centre[2]};
+        const double px = kPreviewWidth / 2.0 + x[0] * d[0] + x[1] * d[1] + x[2] * d[2];
+        const double py = kPreviewHeight / 2.0 + y[0] * d[0] + y[1] * d[1] + y[2] * d[2];
+        const double pz = depth[0] * d[0] + depth[1] * d[1] + depth[2] * d[2];
+        return {int32_t(std::min(kPreviewWidth + 1.0, std::max(-1.0, px)) * kSubpixel + 0.5),
+                int32_t(std::min(kPreviewHeight + 1.0, std::max(-1.0, py)) * kSubpixel + 0.5),
+                int32_t(std::min(1000.0, std::max(-1000.0, pz)) * kDepthUnit)};
+    }
 };
 
 // How much light a surface with normal (x, y, z) reflects towards the viewer; either side of a
@@ -126,8 +293,11 @@ public:
             m_light[k] = kLightInView[0] * kRight[k] + kLightInView[1] * kUp[k] + kLightInView[2] * kToViewer[k];
             length += m_light[k] * m_light[k];
         }
-        for (double& c : m_light)
-            c /= std::sqrt(length);
+        for (int k = 0; k < 3; ++k) {
+            m_light[k] /= std::sqrt(length);
+            m_lightFloat[k] = float(m_light[k]);
+            m_toViewer[k] = float(kToViewer[k]);
+        }
     }
 
     float Of(double x, double y, double z) const
@@ -140,25 +310,48 @@ public:
         return kAmbient + kDiffuse * float(diffuse);
     }
 
-    // The same for a normal of unit length, as meshes carry them: no square root.
-    float OfUnit(const ON_3fVector& n) const
+    // For normals of unit length, as meshes carry them, in 1/200 of full light, rounded: in
+    // float and lane by lane, as every vertex of a big model gets here. The same arithmetic for
+    // one normal as for many, so that a vertex's dot and its faces' corners agree.
+    void UnitsOfLanes(const float (&nx)[kLanes], const float (&ny)[kLanes], const float (&nz)[kLanes],
+                      int32_t (&units)[kLanes]) const
     {
-        const double facing = Dot(kToViewer, n.x, n.y, n.z) < 0 ? -1 : 1;
-        const double diffuse = std::min(1.0, std::max(0.0, facing * Dot(m_light, n.x, n.y, n.z)));
-        return kAmbient + kDiffuse * float(diffuse);
+        // Three loops: a comparison followed by more arithmetic in one loop keeps compilers
+        // from using vector registers unless floating-point exceptions are ignored.
+        float light[kLanes];
+        for (int k = 0; k < kLanes; ++k)
+            light[k] = Unclamped(nx[k], ny[k], nz[k]);
+        for (int k = 0; k < kLanes; ++k)
+            light[k] = Clamped(light[k]);
+        for (int k = 0; k < kLanes; ++k)
+            units[k] = int32_t(light[k]);
     }
+    int32_t UnitsOfUnit(const ON_3fVector& n) const { return int32_t(Clamped(Unclamped(n.x, n.y, n.z))); }
 
 private:
+    // Light for the diffuse part outside [0, 1] too, plus a half for rounding: clamped
+    // afterwards, which keeps the arithmetic free of branches.
+    float Unclamped(float nx, float ny, float nz) const
+    {
+        const float facing = m_toViewer[0] * nx + m_toViewer[1] * ny + m_toViewer[2] * nz;
+        const float lit = m_lightFloat[0] * nx + m_lightFloat[1] * ny + m_lightFloat[2] * nz;
+        return (kAmbient * kLightUnit + 0.5f) + kDiffuse * kLightUnit * (lit * std::copysign(1.0f, facing));
+    }
+    // Between no diffuse light and full light, and no more than these where a normal is not a
+    // unit vector or not a number.
+    static float Clamped(float unclamped)
+    {
+        constexpr float kLeast = kAmbient * kLightUnit + 0.5f, kMost = (kAmbient + kDiffuse) * kLightUnit + 0.5f;
+        return std::min(kMost, std::max(kLeast, unclamped));
+    }
+
     double m_light[3];
+    float m_lightFloat[3], m_toViewer[3];
 };
 
 class Raster {
 public:
-    Raster()
-        : m_depth(std::size_t(kPreviewWidth) * kPreviewHeight, -std::numeric_limits<float>::infinity()),
-          m_light(m_depth.size(), 0.0f)
-    {
-    }
+    Raster() : m_nearest(std::size_t(kPreviewWidth) * kPreviewHeight, kNothing) {}
 
     void Triangle(Corner a, Corner b, Corner c)
     {
@@ -173,8 +366,8 @@ public:
             // Between pixel centres. Smaller than a pixel (most faces of a big model): its middle
             // stands for it. A sliver: its longest side.
             if (right - left < kSubpixel && bottom - top < kSubpixel)
-                return Plot((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.depth + b.depth + c.depth) / 3,
-                            (a.light + b.light + c.light) / 3);
+                return Plot((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3,
+                            SampleOf((a.depth + b.depth + c.depth) / 3, (a.light + b.light + c.light) / 3));
             return LongestSide(a, b, c);
         }
         int64_t area = Cross(a, b, c);
@@ -201,50 +394,40 @@ public:
                 if (wa < 0 || wb < 0 || wc < 0)
                     continue;
                 const float fa = float(wa) * inverseArea, fb = float(wb) * inverseArea, fc = float(wc) * inverseArea;
-                Set(i, j, fa * a.depth + fb * b.depth + fc * c.depth, fa * a.light + fb * b.light + fc * c.light);
+                Set(i, j,
+                    SampleOf(fa * a.depth + fb * b.depth + fc * c.depth, fa * a.light + fb * b.light + fc * c.light));
             }
         }
     }
 
-    // Whether a face with these corners (x, y) lies within a pixel and covers no pixel centre.
-    // Every centre inside a model's outline is covered by a face that is drawn, so such a face
-    // adds at most a pixel at the outline, which its corners, drawn as dots, stand in for.
-    static bool IsSpeck(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy)
-    {
-        const int32_t left = std::min({ax, bx, cx}), right = std::max({ax, bx, cx});
-        const int32_t top = std::min({ay, by, cy}), bottom = std::max({ay, by, cy});
-        return right - left < kSubpixel && bottom - top < kSubpixel &&
-               (FirstCentreAtOrAfter(left) > LastCentreAtOrBefore(right) ||
-                FirstCentreAtOrAfter(top) > LastCentreAtOrBefore(bottom));
-    }
-
     // One pixel at (x, y), in 1/16 pixel.
-    void Dot(int32_t x, int32_t y, float depth, float light) { Plot(x, y, depth, light); }
+    void Dot(int32_t x, int32_t y, Sample sample) { Plot(x, y, sample); }
 
-    // Takes over the pixels where `other` drew nearer.
+    // Takes over the pixels where `other` drew nearer. The nearest of a pixel's samples does not
+    // depend on the order they come in, so neither does the picture on how the work was split.
     void Merge(const Raster& other)
     {
-        for (std::size_t p = 0; p < m_depth.size(); ++p)
-            if (other.m_depth[p] >= m_depth[p]) {
-                m_depth[p] = other.m_depth[p];
-                m_light[p] = other.m_light[p];
-            }
-        m_drawn += other.m_drawn;
+        for (std::size_t p = 0; p < m_nearest.size(); ++p)
+            m_nearest[p] = std::max(m_nearest[p], other.m_nearest[p]);
     }
 
-    bool IsBlank() const { return m_drawn == 0; }
+    bool IsBlank() const
+    {
+        return std::all_of(m_nearest.begin(), m_nearest.end(), [](Sample s) { return s == kNothing; });
+    }
 
     RgbImage Picture() const
     {
         RgbImage image;
         image.width = kPreviewWidth;
         image.height = kPreviewHeight;
-        image.pixels.resize(m_depth.size() * 3);
-        for (std::size_t p = 0; p < m_depth.size(); ++p) {
+        image.pixels.resize(m_nearest.size() * 3);
+        for (std::size_t p = 0; p < m_nearest.size(); ++p) {
             uint8_t* rgb = &image.pixels[p * 3];
-            const bool covered = m_depth[p] > -std::numeric_limits<float>::infinity();
+            const float light = LightOfSample(m_nearest[p]);
             for (int k = 0; k < 3; ++k)
-                rgb[k] = covered ? uint8_t(std::min(255.0f, kSurface[k] * m_light[p] + 0.5f)) : kPreviewBackground[k];
+                rgb[k] = m_nearest[p] != kNothing ? uint8_t(std::min(255.0f, kSurface[k] * light + 0.5f))
+                                                  : kPreviewBackground[k];
         }
         return image;
     }
@@ -309,45 +492,44 @@ private:
         for (int32_t s = 0; s <= steps; ++s) {
             const float t = float(s) / float(steps);
             Plot(from->x + (to->x - from->x) * s / steps, from->y + (to->y - from->y) * s / steps,
-                 from->depth + (to->depth - from->depth) * t, from->light + (to->light - from->light) * t);
+                 SampleOf(from->depth + (to->depth - from->depth) * t, from->light + (to->light - from->light) * t));
         }
     }
 
-    void Plot(int32_t x, int32_t y, float depth, float light)
+    void Plot(int32_t x, int32_t y, Sample sample)
     {
         const int32_t i = x >> kSubpixelBits, j = y >> kSubpixelBits;
         if (x >= 0 && y >= 0 && i < kPreviewWidth && j < kPreviewHeight)
-            Set(int(i), int(j), depth, light);
+            Set(int(i), int(j), sample);
     }
 
-    void Set(int i, int j, float depth, float light)
+    void Set(int i, int j, Sample sample)
     {
-        // Without a branch: which of the faces on a pixel is nearest is as good as random.
-        const std::size_t p = std::size_t(j) * kPreviewWidth + std::size_t(i);
-        const bool nearer = depth >= m_depth[p];
-        m_depth[p] = nearer ? depth : m_depth[p];
-        m_light[p] = nearer ? light : m_light[p];
-        m_drawn += nearer;
+        Sample& nearest = m_nearest[std::size_t(j) * kPreviewWidth + std::size_t(i)];
+        nearest = std::max(nearest, sample);
     }
 
-    std::vector<float> m_depth;  // towards the viewer; -infinity where nothing is drawn
-    std::vector<float> m_light;
-    std::size_t m_drawn = 0;
+    std::vector<Sample> m_nearest;  // of each pixel, rows from the top
 };
 
-// A vertex on the picture, computed once for all the faces that share it, in 8 bytes: most
-// faces of a big model read three of these and nothing else.
-struct ScreenPoint {
-    int16_t x, y;   // 1/16 pixel; x is kUnusable for a vertex that is not a finite point
-    int16_t depth;  // 1/32 pixel
-    uint8_t light;  // 1/200 of full light, from the vertex normal where the mesh has normals
-    uint8_t unused;
-};
-constexpr int16_t kUnusable = INT16_MIN;
-constexpr float kDepthUnit = 32;
-constexpr float kLightUnit = 200;
-constexpr float kPerDepthUnit = 1 / kDepthUnit;
-constexpr float kPerLightUnit = 1 / kLightUnit;
+// Where a vertex lies on the picture, computed once for all the faces that share it, in 4
+// bytes: most faces of a big model read three of these and nothing else. A byte each: the
+// pixel's column and row, and the column and row of pixel centres at or left of (above) it,
+// each offset so that none is negative. Which of these a face's corners share tells whether
+// their dots stand for the face (see IsLeftToCorners).
+using ScreenPoint = uint32_t;
+constexpr ScreenPoint kUnusable = 0xFFFFFFFF;  // a vertex that is not a finite point
+
+ScreenPoint ScreenPointAt(int32_t x, int32_t y)
+{
+    // Places lie within a pixel of the picture, so every index fits its byte.
+    const uint32_t column = uint32_t(x + kSubpixel) >> kSubpixelBits;
+    const uint32_t row = uint32_t(y + kSubpixel) >> kSubpixelBits;
+    const uint32_t centreColumn = uint32_t(x + kSubpixel + kSubpixel / 2) >> kSubpixelBits;
+    const uint32_t centreRow = uint32_t(y + kSubpixel + kSubpixel / 2) >> kSubpixelBits;
+    return column | row << 8 | centreColumn << 16 | centreRow << 24;
+}
+static_assert(kPreviewWidth + 3 < 0xFF && kPreviewHeight + 3 < 0xFF, "an index takes a byte");
 
 // Faces from this many on are drawn in two halves, the second on a second thread.
 constexpr int kFacesWorthAThread = 1 << 18;
@@ -356,23 +538,28 @@ class MeshPainter {
 public:
     MeshPainter(const Projection& projection, Raster& raster) : m_projection(projection), m_raster(raster) {}
 
-    void Paint(const ON_Mesh& mesh)
+    // `allFinite`: whether every vertex of `mesh` is a finite point.
+    void Paint(const ON_Mesh& mesh, bool allFinite)
     {
         const int faceCount = mesh.FaceCount();
         if (faceCount == 0)
             return;
-        m_points.resize(std::size_t(mesh.VertexCount()));
+        m_inFloat = allFinite && m_projection.fitsFloat;
+        const std::size_t vertexCount = std::size_t(mesh.VertexCount());
+        if (vertexCount > m_pointCapacity) {
+            m_points.reset(new ScreenPoint[vertexCount]);  // left unset: every vertex is projected
+            m_pointCapacity = vertexCount;
+        }
         if (faceCount < kFacesWorthAThread) {
-            const bool allUsable = Project(mesh, 0, m_points.size(), m_raster);
+            const bool allUsable = Project(mesh, 0, vertexCount, m_raster);
             return DrawFaces(mesh, 0, faceCount, allUsable, m_raster);
         }
         // Two halves on two threads: the vertices, then the faces, each half drawing into its
         // own raster.
         Raster second;
-        const std::size_t halfOfVertices = m_points.size() / 2;
+        const std::size_t halfOfVertices = vertexCount / 2;
         bool secondHalfUsable = true;
-        SideTask projectTask(true,
-                             [&]() { secondHalfUsable = Project(mesh, halfOfVertices, m_points.size(), second); });
+        SideTask projectTask(true, [&]() { secondHalfUsable = Project(mesh, halfOfVertices, vertexCount, second); });
         const bool firstHalfUsable = Project(mesh, 0, halfOfVertices, m_raster);
         projectTask.Finish();
         const bool allUsable = firstHalfUsable && secondHalfUsable;
@@ -386,86 +573,164 @@ public:
 private:
     void DrawFaces(const ON_Mesh& mesh, int first, int end, bool allUsable, Raster& raster) const
     {
-        const bool smooth = mesh.HasVertexNormals();
+        if (mesh.HasVertexNormals())
+            return DrawFacesOf<true>(mesh, first, end, allUsable, raster);
+        DrawFacesOf<false>(mesh, first, end, allUsable, raster);
+    }
+
+    template <bool kSmooth>
+    void DrawFacesOf(const ON_Mesh& mesh, int first, int end, bool allUsable, Raster& raster) const
+    {
         const unsigned vertexCount = unsigned(mesh.VertexCount());
         const ON_MeshFace* faces = mesh.m_F.Array();
+        const ScreenPoint* points = m_points.get();
         for (int f = first; f < end; ++f) {
             const int* vi = faces[f].vi;
             if (unsigned(vi[0]) >= vertexCount || unsigned(vi[1]) >= vertexCount || unsigned(vi[2]) >= vertexCount ||
                 unsigned(vi[3]) >= vertexCount)
                 continue;
+            const ScreenPoint a = points[vi[0]], b = points[vi[1]], c = points[vi[2]];
             if (!allUsable && !IsUsable(vi))
                 continue;
-            Triangle(mesh, vi[0], vi[1], vi[2], smooth, raster);
-            if (vi[2] != vi[3])
-                Triangle(mesh, vi[0], vi[2], vi[3], smooth, raster);
+            if (!kSmooth || !IsLeftToCorners(a, b, c))
+                LargerTriangle(mesh, vi[0], vi[1], vi[2], kSmooth, raster);
+            if (vi[2] != vi[3] && (!kSmooth || !IsLeftToCorners(a, c, points[vi[3]])))
+                LargerTriangle(mesh, vi[0], vi[2], vi[3], kSmooth, raster);
         }
     }
 
     bool IsUsable(const int* vi) const
     {
         for (int k = 0; k < 4; ++k)
-            if (m_points[std::size_t(vi[k])].x == kUnusable)
+            if (m_points[std::size_t(vi[k])] == kUnusable)
                 return false;
         return true;
     }
 
+    // Whether the dots drawn at a face's corners stand for the face: its corners lie in one
+    // pixel, or the face is less than a pixel high and wide and lies between two columns (rows)
+    // of pixel centres. In the second case it covers a centre at most on its left (upper) side,
+    // where one of its corners lies in that centre's pixel. Every centre inside a model's
+    // outline is covered by a face that is drawn, so the faces left out add at most a pixel at
+    // the outline, which their corners' dots stand in for.
+    static bool IsLeftToCorners(ScreenPoint a, ScreenPoint b, ScreenPoint c)
+    {
+        // Which bytes all three share; in integers, without branches, as which faces get here
+        // is as good as random.
+        const ScreenPoint differ = (a ^ b) | (a ^ c);
+        const int column = int((differ & 0xFF) == 0), row = int((differ & 0xFF00) == 0);
+        const int centreColumn = int((differ & 0xFF0000) == 0), centreRow = int((differ & 0xFF000000) == 0);
+        return ((column & row) | (centreColumn & (row | centreRow)) | (centreRow & (column | centreColumn))) != 0;
+    }
+
     // Vertices [first, end) (each once: a vertex serves about six faces of a closed mesh) into
-    // m_points, sized already, and, where the mesh has vertex normals, as dots on `raster`;
-    // false if one of them is not a finite point.
+    // m_points and, where the mesh has vertex normals, as dots on `raster`; false if one of them
+    // is not a finite point.
     bool Project(const ON_Mesh& mesh, std::size_t first, std::size_t end, Raster& raster)
     {
-        const Projection& t = m_projection;
+        if (m_inFloat) {
+            ProjectInLanes(mesh, first, end, raster);
+            return true;
+        }
         const ON_3fPoint* vertices = mesh.m_V.Array();
         const ON_3fVector* normals = mesh.HasVertexNormals() ? mesh.m_N.Array() : nullptr;
+        ScreenPoint* points = m_points.get();
         bool allUsable = true;
         for (std::size_t v = first; v < end; ++v) {
             const ON_3fPoint& p = vertices[v];
-            ScreenPoint& point = m_points[v];
             if (!p.IsValid()) {
-                point.x = kUnusable;
+                points[v] = kUnusable;
                 allUsable = false;
                 continue;
             }
-            // Within the picture by construction; the clamps keep rounding from leaving it.
-            const double x = t.x[0] * p.x + t.x[1] * p.y + t.x[2] * p.z + t.x[3];
-            const double y = t.y[0] * p.x + t.y[1] * p.y + t.y[2] * p.z + t.y[3];
-            const double depth = t.depth[0] * p.x + t.depth[1] * p.y + t.depth[2] * p.z + t.depth[3];
-            point.x = int16_t(std::min(kPreviewWidth + 1.0, std::max(-1.0, x)) * kSubpixel + 0.5);
-            point.y = int16_t(std::min(kPreviewHeight + 1.0, std::max(-1.0, y)) * kSubpixel + 0.5);
-            point.depth = int16_t(std::min(1000.0, std::max(-1000.0, depth)) * kDepthUnit);
-            if (!normals) {
-                point.light = 0;
-                continue;
-            }
-            point.light = uint8_t(m_lighting.OfUnit(normals[v]) * kLightUnit + 0.5f);
-            const Corner dot = CornerOf(point);
-            raster.Dot(dot.x, dot.y, dot.depth, dot.light);
+            const Place place = m_projection.Of(p);
+            points[v] = ScreenPointAt(place.x, place.y);
+            if (normals)
+                raster.Dot(place.x, place.y, SampleOfUnits(place.depth, m_lighting.UnitsOfUnit(normals[v])));
         }
         return allUsable;
     }
 
-    static Corner CornerOf(const ScreenPoint& p)
+    // The same for finite vertices of a model that fits float, kLanes at a time.
+    void ProjectInLanes(const ON_Mesh& mesh, std::size_t first, std::size_t end, Raster& raster)
     {
-        return {p.x, p.y, float(p.depth) * kPerDepthUnit, float(p.light) * kPerLightUnit};
+        const ON_3fPoint* vertices = mesh.m_V.Array();
+        const ON_3fVector* normals = mesh.HasVertexNormals() ? mesh.m_N.Array() : nullptr;
+        ScreenPoint* points = m_points.get();
+        for (std::size_t v = first; v < end; v += kLanes) {
+            const int count = int(std::min<std::size_t>(kLanes, end - v));
+            float x[kLanes], y[kLanes], z[kLanes];
+            PlaceLanes places;
+            LoadLanes(vertices + v, count, x, y, z);
+            m_projection.OfLanes(x, y, z, places);
+            ScreenPoint lanePoints[kLanes];
+            for (int k = 0; k < kLanes; ++k)
+                lanePoints[k] = ScreenPointAt(places.x[k], places.y[k]);
+            std::copy(lanePoints, lanePoints + count, points + v);
+            if (!normals)
+                continue;
+            int32_t light[kLanes];
+            LoadLanes(normals + v, count, x, y, z);
+            m_lighting.UnitsOfLanes(x, y, z, light);
+            for (int k = 0; k < count; ++k)
+                raster.Dot(places.x[k], places.y[k], SampleOfUnits(places.depth[k], light[k]));
+        }
     }
 
-    void Triangle(const ON_Mesh& mesh, int a, int b, int c, bool smooth, Raster& raster) const
+    // The coordinates of `count` points or vectors into lanes; the last repeats in the lanes left.
+    template <typename XYZ>
+    static void LoadLanes(const XYZ* items, int count, float (&x)[kLanes], float (&y)[kLanes], float (&z)[kLanes])
     {
-        const ScreenPoint pa = m_points[std::size_t(a)], pb = m_points[std::size_t(b)], pc = m_points[std::size_t(c)];
-        if (!smooth || !Raster::IsSpeck(pa.x, pa.y, pb.x, pb.y, pc.x, pc.y))
-            LargerTriangle(mesh, a, b, c, smooth, raster);
+        if (count == kLanes) {
+            for (int k = 0; k < kLanes; ++k) {
+                x[k] = items[k].x;
+                y[k] = items[k].y;
+                z[k] = items[k].z;
+            }
+            return;
+        }
+        for (int k = 0; k < kLanes; ++k) {
+            const XYZ& item = items[std::min(k, count - 1)];
+            x[k] = item.x;
+            y[k] = item.y;
+            z[k] = item.z;
+        }
     }
 
-    // A face that may cover pixel centres, or one without vertex normals. Kept out of line, so
-    // that the loop over the faces stays small.
+    // A face that may cover pixel centres, or one without vertex normals: its corners are
+    // projected again, as few faces of a big model get here. Kept out of line, so that the loop
+    // over the faces stays small.
     [[gnu::noinline]] void LargerTriangle(const ON_Mesh& mesh, int a, int b, int c, bool smooth, Raster& raster) const
     {
-        const ScreenPoint pa = m_points[std::size_t(a)], pb = m_points[std::size_t(b)], pc = m_points[std::size_t(c)];
-        Corner ca = CornerOf(pa), cb = CornerOf(pb), cc = CornerOf(pc);
+        Corner corners[3];
+        const int vi[3] = {a, b, c};
+        PlaceLanes places;
+        int32_t light[kLanes] = {};
+        if (m_inFloat) {
+            float x[kLanes], y[kLanes], z[kLanes];
+            const ON_3fPoint vertices[3] = {mesh.m_V[a], mesh.m_V[b], mesh.m_V[c]};
+            LoadLanes(vertices, 3, x, y, z);
+            m_projection.OfLanes(x, y, z, places);
+            if (smooth) {
+                const ON_3fVector normals[3] = {mesh.m_N[a], mesh.m_N[b], mesh.m_N[c]};
+                LoadLanes(normals, 3, x, y, z);
+                m_lighting.UnitsOfLanes(x, y, z, light);
+            }
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                const Place place = m_projection.Of(mesh.m_V[vi[k]]);
+                places.x[k] = place.x;
+                places.y[k] = place.y;
+                places.depth[k] = place.depth;
+                light[k] = smooth ? m_lighting.UnitsOfUnit(mesh.m_N[vi[k]]) : 0;
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            corners[k] = {places.x[k], places.y[k], float(places.depth[k]), float(light[k])};
         if (!smooth)
-            ca.light = cb.light = cc.light = FaceLight(mesh.m_V[a], mesh.m_V[b], mesh.m_V[c]);
-        raster.Triangle(ca, cb, cc);
+            corners[0].light = corners[1].light = corners[2].light =
+                FaceLight(mesh.m_V[a], mesh.m_V[b], mesh.m_V[c]) * kLightUnit;
+        raster.Triangle(corners[0], corners[1], corners[2]);
     }
 
     // A face without vertex normals is lit by its own normal, from its corners in double (float
@@ -483,21 +748,24 @@ private:
     const Projection& m_projection;
     Raster& m_raster;
     Lighting m_lighting;
-    std::vector<ScreenPoint> m_points;  // of the mesh being painted
+    std::unique_ptr<ScreenPoint[]> m_points;  // of the mesh being painted
+    std::size_t m_pointCapacity = 0;
+    bool m_inFloat = false;  // whether the mesh being painted is projected in float
 };
 
 }  // namespace
 
 RgbImage RenderPreview(const ON_ClassArray<ON_Mesh>& meshes)
 {
-    const Box box = BoxOfVertices(meshes);
+    std::vector<bool> allFinite;
+    const Box box = BoxOfVertices(meshes, allFinite);
     if (box.IsEmpty())
         return RgbImage();
     const Projection projection = Projection::FittedTo(box);
     Raster raster;
     MeshPainter painter(projection, raster);
     for (int m = 0; m < meshes.Count(); ++m)
-        painter.Paint(meshes[m]);
+        painter.Paint(meshes[m], allFinite[std::size_t(m)]);
     return raster.IsBlank() ? RgbImage() : raster.Picture();
 }
 
