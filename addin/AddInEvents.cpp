@@ -26,31 +26,6 @@ HRESULT FindAddInEventsPoint(IUnknown& container, ComPtr<IConnectionPoint>& poin
 
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_ISEAddInEvents)
-        return E_NOINTERFACE;
-    *object = static_cast<ISEAddInEvents*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CPELORINAddInEvents::AddRef()
-{
-    return ++m_refs;
-}
-
-ULONG STDMETHODCALLTYPE CPELORINAddInEvents::Release()
-{
-    ULONG refs = --m_refs;
-    if (refs == 0)
-        delete this;
-    return refs;
-}
-
 HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommand(long commandId)
 {
     const Command* command = FindCommand(commandId);
