@@ -87,7 +87,7 @@ void ConnectToEnvironment(ISEAddIn& addIn, BSTR environmentCatId, IDispatch* env
     ThrowIfFailedWithInfo(
         addIn.SetAddInInfo(reinterpret_cast<__int3264>(instance), envCopy.Get(), category.Get(), IDB_COLOR_MEDIUM,
                            IDB_COLOR_LARGE, IDB_MONOCHROME_MEDIUM, IDB_MONOCHROME_LARGE, kCommandCount,
-                           names.GetAddressOf(), ids.GetAddressOf()),
+                           names.InOutAddressOf(), ids.InOutAddressOf()),
         "handing the commands to the host", &addIn, IID_ISEAddIn);
 
     if (firstTime != VARIANT_TRUE)

@@ -62,7 +62,7 @@ void SetSubkeyString(HKEY key, const char* subkey, const char* name, const char*
 {
     RegKey child;
     if (RegCreateKeyExA(key, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr,
-                        child.Out(), nullptr) == ERROR_SUCCESS)
+                        child.ReleaseAndGetAddressOf(), nullptr) == ERROR_SUCCESS)
         SetString(child.Get(), name, value);
 }
 
@@ -70,14 +70,15 @@ void CreateIdentifierSubkeys(HKEY classKey, const char* subkey, ULONG count, con
 {
     RegKey parent;
     if (RegCreateKeyExA(classKey, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY, nullptr,
-                        parent.Out(), nullptr) != ERROR_SUCCESS)
+                        parent.ReleaseAndGetAddressOf(), nullptr) != ERROR_SUCCESS)
         return;
     for (ULONG i = 0; i < count; ++i) {
         CString name = GuidRegistryForm(ids[i]);
         if (name.IsEmpty())
             continue;
         RegKey child;
-        RegCreateKeyExA(parent.Get(), name, 0, nullptr, REG_OPTION_NON_VOLATILE, 0, nullptr, child.Out(), nullptr);
+        RegCreateKeyExA(parent.Get(), name, 0, nullptr, REG_OPTION_NON_VOLATILE, 0, nullptr,
+                        child.ReleaseAndGetAddressOf(), nullptr);
     }
 }
 

@@ -56,6 +56,15 @@ public:
         return &m_p;
     }
 
+    // For an out-parameter the callee fills: hands out a new reference (AddRef) to what is held.
+    template <class U>
+    void CopyTo(U** out) const noexcept
+    {
+        *out = m_p;
+        if (m_p)
+            m_p->AddRef();
+    }
+
     // QueryInterface into another reference; returns the HRESULT.
     template <class U>
     HRESULT As(REFIID iid, ComPtr<U>& out) const noexcept

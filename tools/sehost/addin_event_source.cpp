@@ -26,8 +26,7 @@ HRESULT AddInEventSource::FindPoint(const char* objectName, REFIID iid, IConnect
         return call.Return(E_POINTER);
     if (!IsEqualIID(iid, IID_ISEAddInEvents))
         return call.Return(CONNECT_E_NOCONNECTION);
-    *point = &m_point;
-    m_point.AddRef();
+    *point = ComPtr<IConnectionPoint>(&m_point).Detach();
     return call.Return(S_OK);
 }
 

@@ -46,8 +46,7 @@ HRESULT STDMETHODCALLTYPE AddInEventsPoint::GetConnectionPointContainer(IConnect
 {
     if (!container)
         return E_POINTER;
-    *container = m_container;
-    m_container->AddRef();
+    *container = ComPtr<IConnectionPointContainer>(m_container).Detach();
     return S_OK;
 }
 

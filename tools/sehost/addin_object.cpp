@@ -48,8 +48,7 @@ HRESULT STDMETHODCALLTYPE AddInObject::GetAddInEventSource(IUnknown** source)
         return call.Return(failure);
     if (!source)
         return call.Return(E_POINTER);
-    *source = static_cast<IConnectionPointContainer*>(m_eventSource.Get());
-    (*source)->AddRef();
+    m_eventSource.CopyTo(source);
     return call.Return(S_OK);
 }
 
