@@ -79,3 +79,11 @@ public:
 private:
     T* m_p = nullptr;
 };
+
+// The count `object` reports, read by taking one reference and giving it back: for checks that
+// an object's holders let go of it.
+inline ULONG ReportedReferences(IUnknown& object) noexcept
+{
+    object.AddRef();
+    return object.Release();
+}
