@@ -225,6 +225,7 @@ HRESULT UnregisterAddInKeys(CLSID clsid, ULONG requiredCount, const CATID* requi
     remove(classKey + "\\Required Categories");
     remove(classKey + "\\Implemented Categories");
     remove(classKey + "\\Environment Categories");
+    // Deleted twice on purpose: this first attempt fails while "Help" or "Summary" still exist.
     remove(classKey);
     remove(classKey + "\\Help");
     remove(classKey + "\\Summary");
@@ -246,6 +247,7 @@ HRESULT RegisterServer()
     LCID locale = GetUserDefaultLCID();
     CString displayName = LoadModuleString(IDS_DISPLAY_NAME, 256, kFallbackDisplayName);
     CString summary = LoadModuleString(IDS_SUMMARY, 512, kFallbackSummary);
+    // String 108 only decides whether a help entry is written; its text is not used.
     bool hasHelp = false;
     LoadModuleString(IDS_COMMAND_HELP_FILE, 256, "", &hasHelp);
     CString helpText = hasHelp ? GetHelpFilePath() : CString();
