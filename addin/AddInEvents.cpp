@@ -31,7 +31,7 @@ HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommand(long commandId)
     const Command* command = FindCommand(commandId);
     if (!command)
         return S_FALSE;
-    return GuardEntry(ModuleState::Caller, ReportToHost(), [&] {
+    return GuardEntry(CurrentModule::Caller, ReportToHost(), [&] {
         command->handler(m_host.Application());  // each handler switches the module state it needs
         return S_OK;
     });
@@ -45,14 +45,14 @@ HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandHelp(__int3264 frameWind
     const Command* command = FindCommand(commandId);
     if (commandId != kAnyCommand && !command)
         return S_FALSE;
-    return GuardEntry(ModuleState::AddIn, ReportToHost(),
+    return GuardEntry(CurrentModule::AddIn, ReportToHost(),
                       [&] { return ShowHelpPage(owner, command ? command->helpPage : nullptr) ? S_OK : S_FALSE; });
 }
 
 HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandUpdateUI(long, long*, BSTR*, long*)
 {
     // Every command's state, text and image stay as the host has them.
-    return GuardEntry(ModuleState::AddIn, ReportToHost(), [] { return S_OK; });
+    return GuardEntry(CurrentModule::AddIn, ReportToHost(), [] { return S_OK; });
 }
 
 HRESULT CPELORINAddInEvents::AdviseOn(IUnknown& container) noexcept

@@ -67,7 +67,7 @@ ULONG STDMETHODCALLTYPE SEAddin::Release()
 
 HRESULT STDMETHODCALLTYPE SEAddin::OnConnection(IDispatch* application, long, ISEAddIn* addInInstance)
 {
-    return GuardEntry(ModuleState::AddIn, ReportToHost(), [&] {
+    return GuardEntry(CurrentModule::AddIn, ReportToHost(), [&] {
         // Connected again without a disconnection: the earlier sink must leave the host's
         // connection point first, or it would hold a module lock there for ever.
         DropCommands();
@@ -82,7 +82,7 @@ HRESULT STDMETHODCALLTYPE SEAddin::OnConnection(IDispatch* application, long, IS
 HRESULT STDMETHODCALLTYPE SEAddin::OnConnectToEnvironment(BSTR environmentCatId, IDispatch* environment,
                                                           VARIANT_BOOL firstTime)
 {
-    return GuardEntry(ModuleState::Caller, ReportToHost(), [&] {
+    return GuardEntry(CurrentModule::Caller, ReportToHost(), [&] {
         ConnectToEnvironment(m_host.RequireAddIn(), environmentCatId, environment, firstTime);
         return S_OK;
     });
@@ -90,7 +90,7 @@ HRESULT STDMETHODCALLTYPE SEAddin::OnConnectToEnvironment(BSTR environmentCatId,
 
 HRESULT STDMETHODCALLTYPE SEAddin::OnDisconnection(long)
 {
-    return GuardEntry(ModuleState::AddIn, ReportToHost(), [&] {
+    return GuardEntry(CurrentModule::AddIn, ReportToHost(), [&] {
         DropCommands();
         return S_OK;
     });

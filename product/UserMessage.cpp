@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "afx/WinApp.h"
+#include "com/ErrorInfoDescription.h"
 #include "product/ProductIdentity.h"
 
 void ShowUserMessage(const char* text)

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "com/Bstr.h"
 #include "com/SystemMessage.h"
 
 HRESULT ThrowIfFailedWithInfo(HRESULT hr, const char* operation, IUnknown* object, REFIID iid)
@@ -17,22 +16,6 @@ HRESULT ThrowIfFailedWithInfo(HRESULT hr, const char* operation, IUnknown* objec
         support->InterfaceSupportsErrorInfo(iid) == S_OK)
         GetErrorInfo(0, info.ReleaseAndGetAddressOf());
     throw ComError(hr, operation, std::move(info));
-}
-
-CString ErrorInfoDescription(const ComError& error)
-{
-    if (!error.Info())
-        return CString();
-    Bstr description;
-    if (FAILED(error.Info()->GetDescription(description.ReleaseAndGetAddressOf())))
-        return CString();
-    // The host's reason is an addition to the caller's message: without memory for it, or
-    // failing in any other way, the message goes without it.
-    try {
-        return BstrToAnsi(description.Get());
-    } catch (...) {
-        return CString();
-    }
 }
 
 CString DescribeHResult(HRESULT hr)
