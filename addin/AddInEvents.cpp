@@ -26,37 +26,12 @@ HRESULT FindAddInEventsPoint(IUnknown& container, ComPtr<IConnectionPoint>& poin
 
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_ISEAddInEvents)
-        return E_NOINTERFACE;
-    *object = static_cast<ISEAddInEvents*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CPELORINAddInEvents::AddRef()
-{
-    return ++m_refs;
-}
-
-ULONG STDMETHODCALLTYPE CPELORINAddInEvents::Release()
-{
-    ULONG refs = --m_refs;
-    if (refs == 0)
-        delete this;
-    return refs;
-}
-
 HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommand(long commandId)
 {
     const Command* command = FindCommand(commandId);
     if (!command)
         return S_FALSE;
-    return GuardEntry(ModuleState::Caller, ReportToHost(), [&] {
+    return GuardEntry(CurrentModule::Caller, ReportToHost(), [&] {
         command->handler(m_host.Application());  // each handler switches the module state it needs
         return S_OK;
     });
@@ -70,14 +45,14 @@ HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandHelp(__int3264 frameWind
     const Command* command = FindCommand(commandId);
     if (commandId != kAnyCommand && !command)
         return S_FALSE;
-    return GuardEntry(ModuleState::AddIn, ReportToHost(),
+    return GuardEntry(CurrentModule::AddIn, ReportToHost(),
                       [&] { return ShowHelpPage(owner, command ? command->helpPage : nullptr) ? S_OK : S_FALSE; });
 }
 
 HRESULT STDMETHODCALLTYPE CPELORINAddInEvents::OnCommandUpdateUI(long, long*, BSTR*, long*)
 {
     // Every command's state, text and image stay as the host has them.
-    return GuardEntry(ModuleState::AddIn, ReportToHost(), [] { return S_OK; });
+    return GuardEntry(CurrentModule::AddIn, ReportToHost(), [] { return S_OK; });
 }
 
 HRESULT CPELORINAddInEvents::AdviseOn(IUnknown& container) noexcept

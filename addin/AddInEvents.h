@@ -4,21 +4,15 @@
 #include <ocidl.h>
 
 #include "addin/HostConnection.h"
+#include "com/ComObject.h"
 #include "framewrk.h"
 #include "module/ModuleLock.h"
 
-class CPELORINAddInEvents final : public ISEAddInEvents {
+class CPELORINAddInEvents final : public ComObject<module::ScopedLock, ISEAddInEvents> {
 public:
     // The commands run with the application object that `host` holds when they are chosen; the
     // module keeps `host` for longer than any sink (each sink holds a module lock).
     explicit CPELORINAddInEvents(const HostConnection& host) : m_host(host) {}
-    CPELORINAddInEvents(const CPELORINAddInEvents&) = delete;
-    CPELORINAddInEvents& operator=(const CPELORINAddInEvents&) = delete;
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // ISEAddInEvents
     HRESULT STDMETHODCALLTYPE OnCommand(long commandId) override;
@@ -33,10 +27,8 @@ public:
     HRESULT UnadviseFrom(IUnknown& container) noexcept;
 
 private:
-    ~CPELORINAddInEvents() = default;
+    ~CPELORINAddInEvents() override = default;
 
-    module::ScopedLock m_lock;
-    ULONG m_refs = 0;
     const HostConnection& m_host;
     DWORD m_cookie = 0;  // from the host's connection point
 };

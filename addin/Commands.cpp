@@ -7,31 +7,6 @@ Commands::Commands(HostConnection& host) : m_host(host)
     m_host.Clear();
 }
 
-HRESULT STDMETHODCALLTYPE Commands::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown)
-        return E_NOINTERFACE;
-    *object = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE Commands::AddRef()
-{
-    return ++m_refs;
-}
-
-ULONG STDMETHODCALLTYPE Commands::Release()
-{
-    ULONG refs = --m_refs;
-    if (refs == 0)
-        delete this;
-    return refs;
-}
-
 HRESULT Commands::ConnectAddInEvents(ISEAddIn* addIn)
 {
     m_host.SetAddIn(addIn);

@@ -4,19 +4,14 @@
 
 #include "addin/AddInEvents.h"
 #include "addin/HostConnection.h"
+#include "com/ComObject.h"
 #include "com/ComPtr.h"
 #include "module/ModuleLock.h"
 
-class Commands final : public IUnknown {
+class Commands final : public ComObject<module::ScopedLock, IUnknown> {
 public:
     // Clears the references `host` kept from an earlier connection (the application first).
     explicit Commands(HostConnection& host);
-    Commands(const Commands&) = delete;
-    Commands& operator=(const Commands&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // Keeps the AddIn object in the host connection and advises a new sink on its event source;
     // returns Advise's own success code, raises ComError for a failed host call, std::bad_alloc
@@ -27,10 +22,8 @@ public:
     HRESULT DisconnectAddInEvents() noexcept;
 
 private:
-    ~Commands() = default;
+    ~Commands() override = default;
 
-    module::ScopedLock m_lock;
-    ULONG m_refs = 0;
     HostConnection& m_host;
     ComPtr<CPELORINAddInEvents> m_sink;
 };

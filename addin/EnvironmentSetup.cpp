@@ -24,7 +24,8 @@ void PutLong(SAFEARRAY* array, LONG index, LONG value)
     ThrowIfFailed(SafeArrayPutElement(array, &index, &value), "filling the command list");
 }
 
-// Looks the add-in's command bar up in the environment and sets its property 11; a missing
+// Looks the add-in's command bar up in the environment and makes it visible
+// (kDispidCommandBarVisible); a missing
 // environment, collection or bar ends this quietly.
 void ShowCommandBar(IDispatch* environment, const CString& barName)
 {
@@ -55,14 +56,15 @@ void ShowCommandBar(IDispatch* environment, const CString& barName)
     PutProperty(bar.Get(), kDispidCommandBarVisible, one, "setting up the add-in's command bar");
 }
 
-}  // namespace
-
+// String 104 of the module: the command category and command bar name.
 CString LoadCategoryName()
 {
     char text[256] = "";
     LoadStringA(AfxGetResourceHandle(), IDS_CATEGORY_NAME, text, sizeof(text));
     return CString(text);
 }
+
+}  // namespace
 
 void ConnectToEnvironment(ISEAddIn& addIn, BSTR environmentCatId, IDispatch* environment, VARIANT_BOOL firstTime)
 {
@@ -87,7 +89,7 @@ void ConnectToEnvironment(ISEAddIn& addIn, BSTR environmentCatId, IDispatch* env
     ThrowIfFailedWithInfo(
         addIn.SetAddInInfo(reinterpret_cast<__int3264>(instance), envCopy.Get(), category.Get(), IDB_COLOR_MEDIUM,
                            IDB_COLOR_LARGE, IDB_MONOCHROME_MEDIUM, IDB_MONOCHROME_LARGE, kCommandCount,
-                           names.GetAddressOf(), ids.GetAddressOf()),
+                           names.InOutAddressOf(), ids.InOutAddressOf()),
         "handing the commands to the host", &addIn, IID_ISEAddIn);
 
     if (firstTime != VARIANT_TRUE)

@@ -14,9 +14,12 @@
 #include "afx/ModuleState.h"
 #include "com/ComError.h"
 
-// The framework module state an entry runs with: the add-in module's own (its resources, its
-// instance handle), or whatever the caller had current.
-enum class ModuleState { Caller, AddIn };
+// Whose framework module state is current while an entry runs: the add-in module's own (its
+// resources, its instance handle), or whatever the caller had current. Not the framework's
+// module state itself (afx/ModuleState.h), which ModuleStateGuard switches.
+enum class CurrentModule { Caller, AddIn };
+// The enum's former name, for the callers that still use it.
+using ModuleState = CurrentModule;
 
 // A method of one of the add-in's COM interfaces: a COM error becomes its HRESULT, a lack of
 // memory E_OUTOFMEMORY, anything else E_UNEXPECTED. No error information describes it: the add-in
@@ -53,10 +56,10 @@ private:
 // Runs `body` in the module state `state` asks for (the previous one comes back on every way out)
 // and answers what `report` makes of a failure in place of the body's result.
 template <class Report, class Body>
-auto GuardEntry(ModuleState state, const Report& report, Body&& body) noexcept -> decltype(body())
+auto GuardEntry(CurrentModule state, const Report& report, Body&& body) noexcept -> decltype(body())
 {
     std::optional<ModuleStateGuard> moduleState;
-    if (state == ModuleState::AddIn)
+    if (state == CurrentModule::AddIn)
         moduleState.emplace();
     try {
         return body();

@@ -4,43 +4,32 @@
 
 #include "addin/EnvironmentSetup.h"
 #include "addin/HostBoundary.h"
+#include "com/ComObject.h"
 
 namespace {
 
 constexpr ULONG kSetConnected = 1;
 
+// The contained add-in object holds the module lock for the aggregate.
+struct LockOfTheContainedObject {};
+
 // The non-delegating IUnknown of an aggregated add-in object; it owns the contained object.
-class AggregatedSEAddin final : public IUnknown {
+class AggregatedSEAddin final : public ComObject<LockOfTheContainedObject, IUnknown> {
 public:
     AggregatedSEAddin(HostConnection& host, IUnknown* outer) : m_inner(host, outer) {}
-    AggregatedSEAddin(const AggregatedSEAddin&) = delete;
-    AggregatedSEAddin& operator=(const AggregatedSEAddin&) = delete;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid == IID_IUnknown) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
+        if (object && iid != IID_IUnknown) {
+            *object = nullptr;
+            return m_inner.InternalQueryInterface(iid, object);
         }
-        return m_inner.InternalQueryInterface(iid, object);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG refs = --m_refs;
-        if (refs == 0)
-            delete this;
-        return refs;
+        return ComObject::QueryInterface(iid, object);
     }
 
 private:
-    ~AggregatedSEAddin() = default;
+    ~AggregatedSEAddin() override = default;
 
-    ULONG m_refs = 0;
     SEAddin m_inner;
 };
 
@@ -48,17 +37,7 @@ private:
 
 HRESULT SEAddin::InternalQueryInterface(REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_ISolidEdgeAddIn)
-        *object = static_cast<ISolidEdgeAddIn*>(this);
-    else if (iid == IID_ISupportErrorInfo)
-        *object = static_cast<ISupportErrorInfo*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return AnswerQueryInterface<ISolidEdgeAddIn, ISupportErrorInfo>(this, iid, object);
 }
 
 HRESULT STDMETHODCALLTYPE SEAddin::QueryInterface(REFIID iid, void** object)
@@ -88,7 +67,7 @@ ULONG STDMETHODCALLTYPE SEAddin::Release()
 
 HRESULT STDMETHODCALLTYPE SEAddin::OnConnection(IDispatch* application, long, ISEAddIn* addInInstance)
 {
-    return GuardEntry(ModuleState::AddIn, ReportToHost(), [&] {
+    return GuardEntry(CurrentModule::AddIn, ReportToHost(), [&] {
         // Connected again without a disconnection: the earlier sink must leave the host's
         // connection point first, or it would hold a module lock there for ever.
         DropCommands();
@@ -103,7 +82,7 @@ HRESULT STDMETHODCALLTYPE SEAddin::OnConnection(IDispatch* application, long, IS
 HRESULT STDMETHODCALLTYPE SEAddin::OnConnectToEnvironment(BSTR environmentCatId, IDispatch* environment,
                                                           VARIANT_BOOL firstTime)
 {
-    return GuardEntry(ModuleState::Caller, ReportToHost(), [&] {
+    return GuardEntry(CurrentModule::Caller, ReportToHost(), [&] {
         ConnectToEnvironment(m_host.RequireAddIn(), environmentCatId, environment, firstTime);
         return S_OK;
     });
@@ -111,7 +90,7 @@ HRESULT STDMETHODCALLTYPE SEAddin::OnConnectToEnvironment(BSTR environmentCatId,
 
 HRESULT STDMETHODCALLTYPE SEAddin::OnDisconnection(long)
 {
-    return GuardEntry(ModuleState::AddIn, ReportToHost(), [&] {
+    return GuardEntry(CurrentModule::AddIn, ReportToHost(), [&] {
         DropCommands();
         return S_OK;
     });

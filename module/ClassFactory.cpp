@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "com/ComObject.h"
 #include "com/ComPtr.h"
 #include "module/ModuleLock.h"
 
@@ -15,14 +16,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IClassFactory)
-            return E_NOINTERFACE;
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
+        return AnswerQueryInterface<IClassFactory>(this, iid, object);
     }
 
     // The step from 1 to 2 references takes the module lock, the step back from 2 to 1 returns it.

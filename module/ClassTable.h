@@ -15,9 +15,9 @@ struct ClassEntry {
     ComPtr<IUnknown> cachedClassObject;  // null until the first successful request
 };
 
+// The table's entries (module/ClassEntries.cpp).
 // {8298E24A-F153-49E7-8919-A9E94FC9DE7F}
 extern const CLSID CLSID_SEAddin;
-
 ClassEntry* ClassTable();
 
 void InitializeClassTable();

@@ -9,7 +9,7 @@
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
 {
-    return GuardEntry(ModuleState::Caller, ReportToCaller(), [&] {
+    return GuardEntry(CurrentModule::Caller, ReportToCaller(), [&] {
         if (object)
             *object = nullptr;
         return GetClassObject(clsid, iid, object);
@@ -18,15 +18,15 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
 
 STDAPI DllCanUnloadNow()
 {
-    return GuardEntry(ModuleState::AddIn, ReportToCaller(), [] { return CanUnloadNow(); });
+    return GuardEntry(CurrentModule::AddIn, ReportToCaller(), [] { return CanUnloadNow(); });
 }
 
 STDAPI DllRegisterServer()
 {
-    return GuardEntry(ModuleState::AddIn, ReportToCaller(), [] { return RegisterServer(); });
+    return GuardEntry(CurrentModule::AddIn, ReportToCaller(), [] { return RegisterServer(); });
 }
 
 STDAPI DllUnregisterServer()
 {
-    return GuardEntry(ModuleState::AddIn, ReportToCaller(), [] { return UnregisterServer(); });
+    return GuardEntry(CurrentModule::AddIn, ReportToCaller(), [] { return UnregisterServer(); });
 }

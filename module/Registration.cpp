@@ -64,7 +64,7 @@ void SetSubkeyString(HKEY key, const char* subkey, const char* name, const char*
 {
     RegKey child;
     if (RegCreateKeyExA(key, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr,
-                        child.Out(), nullptr) == ERROR_SUCCESS)
+                        child.ReleaseAndGetAddressOf(), nullptr) == ERROR_SUCCESS)
         SetString(child.Get(), name, value);
 }
 
@@ -84,14 +84,15 @@ void CreateIdentifierSubkeys(HKEY classKey, const char* subkey, ULONG count, con
 {
     RegKey parent;
     if (RegCreateKeyExA(classKey, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY, nullptr,
-                        parent.Out(), nullptr) != ERROR_SUCCESS)
+                        parent.ReleaseAndGetAddressOf(), nullptr) != ERROR_SUCCESS)
         return;
     for (ULONG i = 0; i < count; ++i) {
         CString name = GuidRegistryForm(ids[i]);
         if (name.IsEmpty())
             continue;
         RegKey child;
-        RegCreateKeyExA(parent.Get(), name, 0, nullptr, REG_OPTION_NON_VOLATILE, 0, nullptr, child.Out(), nullptr);
+        RegCreateKeyExA(parent.Get(), name, 0, nullptr, REG_OPTION_NON_VOLATILE, 0, nullptr,
+                        child.ReleaseAndGetAddressOf(), nullptr);
     }
 }
 
@@ -238,6 +239,7 @@ HRESULT UnregisterAddInKeys(CLSID clsid, ULONG requiredCount, const CATID* requi
     remove(classKey + "\\Required Categories");
     remove(classKey + "\\Implemented Categories");
     remove(classKey + "\\Environment Categories");
+    // Deleted twice on purpose: this first attempt fails while "Help" or "Summary" still exist.
     remove(classKey);
     remove(classKey + "\\Help");
     remove(classKey + "\\Summary");
@@ -259,6 +261,7 @@ HRESULT RegisterServer()
     LCID locale = GetUserDefaultLCID();
     CString displayName = LoadModuleString(IDS_DISPLAY_NAME, 256, kFallbackDisplayName);
     CString summary = LoadModuleString(IDS_SUMMARY, 512, kFallbackSummary);
+    // String 108 only decides whether a help entry is written; its text is not used.
     bool hasHelp = false;
     LoadModuleString(IDS_COMMAND_HELP_FILE, 256, "", &hasHelp);
     std::wstring helpText = hasHelp ? GetHelpFilePathW() : std::wstring();

@@ -27,6 +27,8 @@ const ScriptValue kScriptValues[] = {
     {HKEY_CLASSES_ROOT, "CPelorin.SEAddin.1", nullptr, "Solid Edge Addin Class", true},
     {HKEY_CLASSES_ROOT, "CPelorin.SEAddin\\CurVer", nullptr, "CPelorin.Solid Edge Addin.1", true},
     {HKEY_CLASSES_ROOT, "CPelorin.SEAddin", nullptr, "Solid Edge Addin Class", true},
+    // WinHelp's index of help files: registered as the script has them, though no such file is
+    // installed and nothing opens them (help goes to Pelorin.chm beside the module).
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help", "CPelorin.cnt", "C:\\WINDOWS\\Help", false},
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\Help", "CPelorin.hlp", "C:\\WINDOWS\\Help", false},
 };

@@ -33,7 +33,7 @@ CString GetHelpFilePath()
 
 void OnHelpCommand(ComPtr<IDispatch> application)
 {
-    GuardEntry(ModuleState::AddIn, ReportToUser("Help"), [&] {
+    GuardEntry(CurrentModule::AddIn, ReportToUser("Help"), [&] {
         BuildProductIdentity(std::move(application));
         std::wstring helpFile = GetHelpFilePathW();
         HINSTANCE result = ShellExecuteW(nullptr, L"open", helpFile.c_str(), L"", nullptr, SW_SHOW);
@@ -45,7 +45,7 @@ void OnHelpCommand(ComPtr<IDispatch> application)
 void OnAboutCommand(ComPtr<IDispatch> application)
 {
     // The about box needs none of the module's resources: the caller's module state stays.
-    GuardEntry(ModuleState::Caller, ReportToUser("About"), [&] {
+    GuardEntry(CurrentModule::Caller, ReportToUser("About"), [&] {
         BuildProductIdentity(std::move(application));
         CString title(ProductTitle);
         TLMGUIUtils::About(title, nullptr);

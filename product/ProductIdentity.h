@@ -17,7 +17,7 @@ constexpr char kProductWebAddress[] = "https://www.talmir.example/pelorin";
 // The caption for messages when no title has been built yet.
 constexpr const char* kFallbackProductTitle = kProductName;
 
-// Index into HostVersionNames for the host's version text (property 58); 0 for unknown
+// Index into HostVersionNames for the host's version text (kDispidVersion); 0 for unknown
 // versions. Raises ComError when the application is null or the property fails.
 int GetHostVersionIndex(ComPtr<IDispatch> application);
 

@@ -4,6 +4,7 @@
 
 #include "afx/WideText.h"
 #include "afx/WinApp.h"
+#include "com/ErrorInfoDescription.h"
 #include "product/ProductIdentity.h"
 
 void ShowUserMessage(const char* text)

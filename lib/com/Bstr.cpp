@@ -2,17 +2,8 @@
 
 #include <windows.h>
 
-#include <memory>
-
 #include "com/ComError.h"
-
-namespace {
-
-struct TaskMemFree {
-    void operator()(char* memory) const noexcept { CoTaskMemFree(memory); }
-};
-
-}  // namespace
+#include "com/MemoryOwners.h"
 
 Bstr::Bstr(const char* ansiText)
 {
@@ -36,7 +27,7 @@ CString BstrToAnsi(BSTR text)
     int length = WideCharToMultiByte(CP_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
     if (length <= 0)
         return CString();
-    std::unique_ptr<char, TaskMemFree> buffer(static_cast<char*>(CoTaskMemAlloc(static_cast<SIZE_T>(length))));
+    CoTaskMemPtr<char> buffer(static_cast<char*>(CoTaskMemAlloc(static_cast<SIZE_T>(length))));
     if (!buffer)
         throw ComError(E_OUTOFMEMORY, "converting a text from the host");
     WideCharToMultiByte(CP_ACP, 0, text, wideLength, buffer.get(), length, nullptr, nullptr);

@@ -74,8 +74,9 @@ public:
     }
 
     SAFEARRAY* Get() const noexcept { return m_a; }
-    // The host may replace the array it is given by address; whatever is here then is ours to free.
-    SAFEARRAY** GetAddressOf() noexcept { return &m_a; }
+    // For an in/out argument: hands out the slot without freeing the array, which the callee
+    // reads and may replace; whatever is here afterwards is ours to free.
+    SAFEARRAY** InOutAddressOf() noexcept { return &m_a; }
 
 private:
     SAFEARRAY* m_a = nullptr;

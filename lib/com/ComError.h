@@ -37,10 +37,6 @@ inline HRESULT ThrowIfFailed(HRESULT hr, const char* operation)
 // As ThrowIfFailed, and takes the error information that `object` left for interface `iid`.
 HRESULT ThrowIfFailedWithInfo(HRESULT hr, const char* operation, IUnknown* object, REFIID iid);
 
-// The description the callee left in the error's information, as 8-bit text; empty without one,
-// and when it cannot be converted (the caller's own message still stands without it).
-CString ErrorInfoDescription(const ComError& error);
-
 // "0x80004005 (Unspecified error)": the HRESULT with the system's text for it.
 CString DescribeHResult(HRESULT hr);
 

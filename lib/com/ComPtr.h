@@ -56,6 +56,15 @@ public:
         return &m_p;
     }
 
+    // For an out-parameter the callee fills: hands out a new reference (AddRef) to what is held.
+    template <class U>
+    void CopyTo(U** out) const noexcept
+    {
+        *out = m_p;
+        if (m_p)
+            m_p->AddRef();
+    }
+
     // QueryInterface into another reference; returns the HRESULT.
     template <class U>
     HRESULT As(REFIID iid, ComPtr<U>& out) const noexcept
@@ -70,3 +79,11 @@ public:
 private:
     T* m_p = nullptr;
 };
+
+// The count `object` reports, read by taking one reference and giving it back: for checks that
+// an object's holders let go of it.
+inline ULONG ReportedReferences(IUnknown& object) noexcept
+{
+    object.AddRef();
+    return object.Release();
+}

@@ -16,10 +16,10 @@ public:
 
     bool Open(HKEY parent, const char* path, REGSAM access = KEY_READ)
     {
-        return RegOpenKeyExA(parent, path, 0, access, Out()) == ERROR_SUCCESS;
+        return RegOpenKeyExA(parent, path, 0, access, ReleaseAndGetAddressOf()) == ERROR_SUCCESS;
     }
     // For the Reg* calls that open or create: closes what is held and hands out the slot.
-    HKEY* Out()
+    HKEY* ReleaseAndGetAddressOf()
     {
         if (m_key)
             RegCloseKey(m_key);

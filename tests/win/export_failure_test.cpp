@@ -15,6 +15,7 @@
 
 #include "com/Bstr.h"
 #include "com/ComError.h"
+#include "com/ErrorInfoDescription.h"
 #include "export/ExportCommand.h"
 #include "export/MeshExtraction.h"
 #include "product/ProductIdentity.h"

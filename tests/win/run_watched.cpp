@@ -30,15 +30,23 @@ public:
     explicit Handle(HANDLE handle = nullptr) noexcept : m_handle(handle) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    ~Handle()
+    ~Handle() { Close(); }
+    HANDLE Get() const noexcept { return m_handle; }
+    // Closes what is held and hands out the slot.
+    HANDLE* ReleaseAndGetAddressOf() noexcept
+    {
+        Close();
+        return &m_handle;
+    }
+
+private:
+    void Close() noexcept
     {
         if (m_handle && m_handle != INVALID_HANDLE_VALUE)
             CloseHandle(m_handle);
+        m_handle = nullptr;
     }
-    HANDLE Get() const noexcept { return m_handle; }
-    HANDLE* Out() noexcept { return &m_handle; }
 
-private:
     HANDLE m_handle;
 };
 
@@ -84,7 +92,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
 HANDLE LimitedToken()
 {
     Handle own;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, own.Out()))
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, own.ReleaseAndGetAddressOf()))
         return nullptr;
     TOKEN_LINKED_TOKEN linked{};
     DWORD size = 0;

@@ -26,35 +26,8 @@ HRESULT AddInEventSource::FindPoint(const char* objectName, REFIID iid, IConnect
         return call.Return(E_POINTER);
     if (!IsEqualIID(iid, IID_ISEAddInEvents))
         return call.Return(CONNECT_E_NOCONNECTION);
-    *point = &m_point;
-    m_point.AddRef();
+    *point = ComPtr<IConnectionPoint>(&m_point).Detach();
     return call.Return(S_OK);
-}
-
-HRESULT STDMETHODCALLTYPE AddInEventSource::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPointContainer)) {
-        *object = static_cast<IConnectionPointContainer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE AddInEventSource::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_references));
-}
-
-ULONG STDMETHODCALLTYPE AddInEventSource::Release()
-{
-    LONG left = InterlockedDecrement(&m_references);
-    if (left == 0)
-        delete this;
-    return static_cast<ULONG>(left);
 }
 
 HRESULT STDMETHODCALLTYPE AddInEventSource::EnumConnectionPoints(IEnumConnectionPoints** points)

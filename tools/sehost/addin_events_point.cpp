@@ -2,6 +2,7 @@
 
 #include <olectl.h>
 
+#include "com/ComObject.h"
 #include "tools/sehost/recorded_call.h"
 
 namespace sehost {
@@ -20,15 +21,7 @@ AddInEventsPoint::AddInEventsPoint(std::shared_ptr<HostState> state, IConnection
 
 HRESULT STDMETHODCALLTYPE AddInEventsPoint::QueryInterface(REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPoint)) {
-        *object = static_cast<IConnectionPoint*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQueryInterface<IConnectionPoint>(this, iid, object);
 }
 
 ULONG STDMETHODCALLTYPE AddInEventsPoint::AddRef()
@@ -53,8 +46,7 @@ HRESULT STDMETHODCALLTYPE AddInEventsPoint::GetConnectionPointContainer(IConnect
 {
     if (!container)
         return E_POINTER;
-    *container = m_container;
-    m_container->AddRef();
+    *container = ComPtr<IConnectionPointContainer>(m_container).Detach();
     return S_OK;
 }
 

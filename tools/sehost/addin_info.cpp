@@ -20,10 +20,9 @@ SafeArrayRecord SafeArrayRecord::Of(SAFEARRAY* const* pointer)
         return record;  // the bounds of the first dimension are all a record of a wrong shape needs
     for (LONG i = record.lowerBound; i <= record.upperBound; ++i) {
         if (record.type == VT_BSTR) {
-            BSTR element = nullptr;
-            if (SUCCEEDED(SafeArrayGetElement(array, &i, &element)))
-                record.texts.push_back(BstrToAnsi(element).GetString());
-            SysFreeString(element);
+            Bstr element;
+            if (SUCCEEDED(SafeArrayGetElement(array, &i, element.ReleaseAndGetAddressOf())))
+                record.texts.push_back(BstrToAnsi(element.Get()).GetString());
         } else if (record.type == VT_I4) {
             LONG element = 0;
             if (SUCCEEDED(SafeArrayGetElement(array, &i, &element)))

@@ -39,37 +39,6 @@ AddInObject::AddInObject(std::shared_ptr<HostState> state)
 {
 }
 
-HRESULT STDMETHODCALLTYPE AddInObject::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISEAddIn))
-        *object = static_cast<ISEAddIn*>(this);
-    else if (IsEqualIID(iid, IID_IConnectionPointContainer))
-        *object = static_cast<IConnectionPointContainer*>(this);
-    else if (IsEqualIID(iid, IID_ISupportErrorInfo))
-        *object = static_cast<ISupportErrorInfo*>(this);
-    else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE AddInObject::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_references));
-}
-
-ULONG STDMETHODCALLTYPE AddInObject::Release()
-{
-    LONG left = InterlockedDecrement(&m_references);
-    if (left == 0)
-        delete this;
-    return static_cast<ULONG>(left);
-}
-
 HRESULT STDMETHODCALLTYPE AddInObject::GetAddInEventSource(IUnknown** source)
 {
     RecordedCall call(*m_state, "AddIn", "GetAddInEventSource", kSlotGetAddInEventSource);
@@ -79,8 +48,7 @@ HRESULT STDMETHODCALLTYPE AddInObject::GetAddInEventSource(IUnknown** source)
         return call.Return(failure);
     if (!source)
         return call.Return(E_POINTER);
-    *source = static_cast<IConnectionPointContainer*>(m_eventSource.Get());
-    (*source)->AddRef();
+    m_eventSource.CopyTo(source);
     return call.Return(S_OK);
 }
 

@@ -13,6 +13,7 @@
 #include "framewrk.h"
 #include "tools/sehost/addin_event_source.h"
 #include "tools/sehost/command_bar_button.h"
+#include "tools/sehost/counted_object.h"
 #include "tools/sehost/host_state.h"
 
 namespace sehost {
@@ -22,25 +23,13 @@ constexpr long kSlotSetConnectedFlag = 11;
 constexpr long kSlotSetAddInInfo = 17;
 constexpr long kSlotAddCommandBarButton = 19;
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class AddInObject final : public ISEAddIn, public IConnectionPointContainer, public ISupportErrorInfo {
+class AddInObject final : public CountedObject<ISEAddIn, IConnectionPointContainer, ISupportErrorInfo> {
 public:
     // Starts with one reference, owned by the creator.
     explicit AddInObject(std::shared_ptr<HostState> state);
-    AddInObject(const AddInObject&) = delete;
-    AddInObject& operator=(const AddInObject&) = delete;
-
-    // The true count, for tests that check what the code under test keeps.
-    ULONG References() const noexcept { return static_cast<ULONG>(m_references); }
     AddInEventSource& EventSource() const noexcept { return *m_eventSource.Get(); }
     // Every button handed out; the host keeps one reference to each.
     const std::vector<ComPtr<CommandBarButton>>& Buttons() const noexcept { return m_buttons; }
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // ISEAddIn: the slots the host defines for other uses answer E_NOTIMPL.
     HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
@@ -72,13 +61,11 @@ public:
     HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
 
 private:
-    ~AddInObject() = default;
+    ~AddInObject() override = default;
 
-    volatile LONG m_references = 1;
     std::shared_ptr<HostState> m_state;
     ComPtr<AddInEventSource> m_eventSource;
     std::vector<ComPtr<CommandBarButton>> m_buttons;
 };
-#pragma GCC diagnostic pop
 
 }  // namespace sehost

@@ -50,8 +50,7 @@ HRESULT Application::GetActiveDocument(VARIANT* result)
     switch (State().config.activeDocument) {
         case ActiveDocumentAnswer::Document:
             result->vt = VT_DISPATCH;
-            result->pdispVal = m_document.Get();
-            m_document->AddRef();
+            m_document.CopyTo(&result->pdispVal);
             return S_OK;
         case ActiveDocumentAnswer::Null:
             result->vt = VT_DISPATCH;

@@ -1,4 +1,4 @@
-// A command bar of an environment; the add-in sets its property 11 on first set-up.
+// A command bar of an environment; the add-in makes it visible (kCommandBarVisible) on first set-up.
 #pragma once
 
 #include <string>

@@ -53,8 +53,7 @@ HRESULT CommandBars::Item(const VARIANT& name, VARIANT* result, UINT* argumentEr
     ComPtr<CommandBar>& bar = m_bars[barName];
     if (!bar)
         bar = ComPtr<CommandBar>::Attach(new CommandBar(SharedState(), barName));
-    result->pdispVal = bar.Get();
-    bar->AddRef();
+    bar.CopyTo(&result->pdispVal);
     return S_OK;
 }
 

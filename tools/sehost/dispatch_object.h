@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "tools/sehost/counted_object.h"
 #include "tools/sehost/host_state.h"
 
 namespace sehost {
@@ -19,22 +20,8 @@ struct Member {
     UINT argumentCount;  // positional arguments, excluding a put's value
 };
 
-// A COM object is destroyed by its own Release, never through an interface pointer, so the
-// interfaces' non-virtual destructors are no hazard here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class DispatchObject : public IDispatch {
+class DispatchObject : public CountedObject<IDispatch> {
 public:
-    DispatchObject(const DispatchObject&) = delete;
-    DispatchObject& operator=(const DispatchObject&) = delete;
-
-    // The true count, for tests that check the code under test releases what it takes.
-    ULONG References() const noexcept { return static_cast<ULONG>(m_references); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
@@ -45,7 +32,7 @@ public:
 protected:
     // Starts with one reference, owned by the creator.
     DispatchObject(const char* objectName, std::shared_ptr<HostState> state, const Member* members, UINT memberCount);
-    virtual ~DispatchObject() = default;
+    ~DispatchObject() override = default;
 
     // Runs a member whose flags and argument count have been checked. `arguments` are in call
     // order (a put's value last); `result` is never null; `entry` may take a note. A type error
@@ -62,12 +49,10 @@ private:
     const Member* FindMember(DISPID dispid) const noexcept;
     bool InjectedFailure(const JournalEntry& entry, HRESULT& failure) const;
 
-    volatile LONG m_references = 1;
     const char* m_objectName;
     std::shared_ptr<HostState> m_state;
     const Member* m_members;
     UINT m_memberCount;
 };
-#pragma GCC diagnostic pop
 
 }  // namespace sehost

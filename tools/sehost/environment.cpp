@@ -35,8 +35,7 @@ HRESULT Environment::Call(const Member& member, const VARIANT*, UINT, VARIANT* r
         entry.note = "answered null";
         return S_OK;
     }
-    result->pdispVal = m_bars.Get();
-    m_bars->AddRef();
+    m_bars.CopyTo(&result->pdispVal);
     return S_OK;
 }
 

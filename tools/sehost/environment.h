@@ -1,5 +1,5 @@
 // A host environment as the add-in sees it in OnConnectToEnvironment: an automation object whose
-// property 8 is its collection of command bars.
+// property kEnvironmentCommandBars is its collection of command bars.
 #pragma once
 
 #include <string>

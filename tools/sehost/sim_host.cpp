@@ -25,9 +25,7 @@ ULONG SimHost::SinkRefCount() const
     const auto& sinks = m_addIn->EventSource().Point().Sinks();
     if (sinks.empty())
         return 0;
-    ISEAddInEvents* sink = sinks.begin()->second.Get();
-    sink->AddRef();
-    return sink->Release();
+    return ReportedReferences(*sinks.begin()->second.Get());
 }
 
 ComPtr<Environment> SimHost::CreateEnvironment(const std::string& categoryId) const
