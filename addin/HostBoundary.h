@@ -18,8 +18,6 @@
 // resources, its instance handle), or whatever the caller had current. Not the framework's
 // module state itself (afx/ModuleState.h), which ModuleStateGuard switches.
 enum class CurrentModule { Caller, AddIn };
-// The enum's former name, for the callers that still use it.
-using ModuleState = CurrentModule;
 
 // A method of one of the add-in's COM interfaces: a COM error becomes its HRESULT, a lack of
 // memory E_OUTOFMEMORY, anything else E_UNEXPECTED. No error information describes it: the add-in

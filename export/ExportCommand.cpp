@@ -82,7 +82,7 @@ int ExportActiveDocument(ComPtr<IDispatch> application)
 
 void OnExportCommand(ComPtr<IDispatch> application)
 {
-    GuardEntry(ModuleState::AddIn, ReportToUser("Export"), [&] {
+    GuardEntry(CurrentModule::AddIn, ReportToUser("Export"), [&] {
         BuildProductIdentity(application);
         ExportActiveDocument(std::move(application));
     });

@@ -73,7 +73,7 @@ void SetSubkeyString(HKEY key, const char* subkey, const char* name, const wchar
 {
     RegKey child;
     if (RegCreateKeyExA(key, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr,
-                        child.Out(), nullptr) != ERROR_SUCCESS)
+                        child.ReleaseAndGetAddressOf(), nullptr) != ERROR_SUCCESS)
         return;
     const std::wstring wideName = AfxWideFromAnsi(name);
     RegSetValueExW(child.Get(), wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
