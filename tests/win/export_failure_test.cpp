@@ -18,7 +18,7 @@
 #include "export/ExportCommand.h"
 #include "export/MeshExtraction.h"
 #include "product/ProductIdentity.h"
-#include "tests/kit/failing_malloc.h"
+#include "tests/kit/import_hooked_malloc.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/stack_com_object.h"

@@ -12,7 +12,7 @@
 #include "product/ProductIdentity.h"
 #include "product/UserMessage.h"
 #include "tests/kit/automation_ledger.h"
-#include "tests/kit/failing_malloc.h"
+#include "tests/kit/import_hooked_malloc.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
