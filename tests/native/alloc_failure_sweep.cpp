@@ -2,7 +2,7 @@
 // allocations, then again for every one of them with that allocation failing (and again with it
 // and all later ones failing). Every run must report failure through the library's interface,
 // never by an exception, keep the caller's mesh list and files as they were and leak nothing.
-// Built with AddressSanitizer and the allocator of failing_allocator.cpp.
+// Built with AddressSanitizer and the allocator of link_wrapped_allocator.cpp.
 #include <gtest/gtest.h>
 
 #include <sanitizer/lsan_interface.h>
@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "failing_allocator.h"
+#include "link_wrapped_allocator.h"
 #include "stl_test_fixtures.h"
 #include "tests/kit/test_support.h"
 #include "tlmio/TLMIO.h"
 
-using failing_allocator::Failure;
+using link_wrapped_allocator::Failure;
 using test_support::ListFolder;
 using test_support::ReadFile;
 using test_support::ScratchDir;
@@ -50,7 +50,7 @@ const char* FailureName(Failure failure)
 void ExpectCleanFailure(const SweepCase& c, Failure failure, long failAt)
 {
     c.prepare();
-    failing_allocator::Start(failure, failAt);
+    link_wrapped_allocator::Start(failure, failAt);
     int result = -1;
     bool threw = false;
     try {
@@ -58,7 +58,7 @@ void ExpectCleanFailure(const SweepCase& c, Failure failure, long failAt)
     } catch (...) {
         threw = true;
     }
-    const failing_allocator::Window window = failing_allocator::Stop();
+    const link_wrapped_allocator::Window window = link_wrapped_allocator::Stop();
     SCOPED_TRACE(testing::Message() << FailureName(failure) << failAt << " failing");
 
     EXPECT_FALSE(threw) << "an exception left the library";
@@ -83,9 +83,9 @@ long Sweep(const SweepCase& c)
     c.prepare();
     EXPECT_EQ(c.run(), 1) << c.lastError().GetString();  // first use: one-time set-ups
     c.prepare();
-    failing_allocator::Start();
+    link_wrapped_allocator::Start();
     const int result = c.run();
-    const long count = failing_allocator::Stop().allocations;
+    const long count = link_wrapped_allocator::Stop().allocations;
     EXPECT_EQ(result, 1) << c.lastError().GetString();
     EXPECT_GT(count, 0);
     for (Failure failure : {Failure::kOne, Failure::kFromThenOn}) {

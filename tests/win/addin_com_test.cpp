@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <ocidl.h>
 
-#include "tests/kit/failing_malloc.h"
+#include "tests/kit/import_hooked_malloc.h"
 #include "tests/kit/stack_com_object.h"
 #include "tests/win/addin_fixture.h"
 

@@ -16,7 +16,7 @@
 
 #include "com/Bstr.h"
 #include "host/HostDispids.h"
-#include "tests/kit/failing_malloc.h"
+#include "tests/kit/import_hooked_malloc.h"
 #include "tests/win/addin_fixture.h"
 
 using wintest::AddInTest;

@@ -1,4 +1,4 @@
-#include "failing_allocator.h"
+#include "link_wrapped_allocator.h"
 
 #include <atomic>
 #include <cerrno>
@@ -13,7 +13,7 @@ void* __real_realloc(void* block, std::size_t size);
 void __real_free(void* block);
 }
 
-namespace failing_allocator {
+namespace link_wrapped_allocator {
 
 namespace {
 
@@ -119,10 +119,10 @@ Window Stop()
     return g_state.window;
 }
 
-}  // namespace failing_allocator
+}  // namespace link_wrapped_allocator
 
-using failing_allocator::Allocate;
-using failing_allocator::Free;
+using link_wrapped_allocator::Allocate;
+using link_wrapped_allocator::Free;
 
 extern "C" {
 
@@ -133,12 +133,12 @@ void* __wrap_malloc(std::size_t size)
 
 void* __wrap_calloc(std::size_t count, std::size_t size)
 {
-    if (failing_allocator::NextFails()) {
+    if (link_wrapped_allocator::NextFails()) {
         errno = ENOMEM;
         return nullptr;
     }
     void* block = __real_calloc(count, size);
-    failing_allocator::Follow(block);
+    link_wrapped_allocator::Follow(block);
     return block;
 }
 
@@ -150,14 +150,14 @@ void* __wrap_realloc(void* block, std::size_t size)
         Free(block);
         return nullptr;
     }
-    if (failing_allocator::NextFails()) {
+    if (link_wrapped_allocator::NextFails()) {
         errno = ENOMEM;
         return nullptr;  // the old block stays as it was
     }
     void* moved = __real_realloc(block, size);
     if (moved) {
-        failing_allocator::Forget(block);
-        failing_allocator::Follow(moved);
+        link_wrapped_allocator::Forget(block);
+        link_wrapped_allocator::Follow(moved);
     }
     return moved;
 }

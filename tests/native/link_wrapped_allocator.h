@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace failing_allocator {
+namespace link_wrapped_allocator {
 
 enum class Failure {
     kNone,       // count only
@@ -27,4 +27,4 @@ struct Window {
 // Stops counting and failing.
 Window Stop();
 
-}  // namespace failing_allocator
+}  // namespace link_wrapped_allocator

@@ -1,4 +1,4 @@
-#include "tests/kit/failing_malloc.h"
+#include "tests/kit/import_hooked_malloc.h"
 
 #include <cstddef>
 
