@@ -77,10 +77,13 @@ struct ArchiveFormat {
     int MajorVersion() const { return version < 10 ? version : version / 10; }
 };
 
+// Every archive version the writer produces, oldest first.
+inline constexpr int kArchiveVersions[] = {2, 3, 4, 50, 60, 70, 80};
+
 // False for a version the writer does not produce.
 bool FindArchiveFormat(int version, ArchiveFormat& format);
 
-// "2, 3, 4, 50, 60, 70, 80" for messages.
+// The versions for messages: "2, 3, 4, 50, 60, 70 and 80".
 const char* SupportedArchiveVersionsText();
 
 }  // namespace tlmio

@@ -98,21 +98,34 @@ FileBytesFailure FileBytes::Fail(FileBytesFailure failure, int systemError)
 
 #ifdef _WIN32
 
+void* OpenForSequentialRead(const char* path, FileBytesFailure& failure, int& systemError)
+{
+    const std::wstring widePath = WideFromUtf8(path);
+    HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        return file;
+    systemError = static_cast<int>(GetLastError());
+    failure = FileBytesFailure::kCannotOpen;
+    // Opening a folder fails with "access denied", which would send the user the wrong way.
+    DWORD attributes = GetFileAttributesW(widePath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        failure = FileBytesFailure::kIsFolder;
+        systemError = 0;
+    }
+    return nullptr;
+}
+
 FileBytesFailure FileBytes::Open(const char* path)
 {
     Release();
     m_reason.Empty();
-    const std::wstring widePath = WideFromUtf8(path);
-    HandleOwner file(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE) {
-        DWORD code = GetLastError();
-        // Opening a folder fails with "access denied", which would send the user the wrong way.
-        DWORD attributes = GetFileAttributesW(widePath.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return Fail(FileBytesFailure::kIsFolder, 0);
-        return Fail(FileBytesFailure::kCannotOpen, static_cast<int>(code));
-    }
+    FileBytesFailure failure = FileBytesFailure::kNone;
+    int systemError = 0;
+    void* opened = OpenForSequentialRead(path, failure, systemError);
+    if (!opened)
+        return Fail(failure, systemError);
+    HandleOwner file(opened);
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size))
         return Fail(FileBytesFailure::kCannotRead, static_cast<int>(GetLastError()));

@@ -15,6 +15,13 @@ enum class FileBytesFailure {
     kTooLarge,  // more bytes than this process can address
 };
 
+#ifdef _WIN32
+// Opens `path` (the library's UTF-8 text) to be read front to back, shared with writers and
+// deleters. On failure returns null with `failure` kIsFolder or kCannotOpen and `systemError`
+// the system's code (0 for a folder).
+void* OpenForSequentialRead(const char* path, FileBytesFailure& failure, int& systemError);
+#endif
+
 class FileBytes {
 public:
     FileBytes() = default;

@@ -9,7 +9,6 @@
 #include <unistd.h>
 #endif
 
-#include "tlmio/path_text.h"
 #include "tlmio/system_error_text.h"
 
 namespace tlmio {
@@ -27,17 +26,11 @@ FileBytesFailure FileReader::Open(const char* path)
 {
     Close();
     m_reason.Empty();
-    const std::wstring widePath = WideFromUtf8(path);
-    HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DWORD code = GetLastError();
-        // Opening a folder fails with "access denied", which would send the user the wrong way.
-        DWORD attributes = GetFileAttributesW(widePath.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return Fail(FileBytesFailure::kIsFolder, 0);
-        return Fail(FileBytesFailure::kCannotOpen, static_cast<int>(code));
-    }
+    FileBytesFailure failure = FileBytesFailure::kNone;
+    int systemError = 0;
+    HANDLE file = OpenForSequentialRead(path, failure, systemError);
+    if (!file)
+        return Fail(failure, systemError);
     m_handle = file;
     if (GetFileType(file) != FILE_TYPE_DISK)
         return FileBytesFailure::kNone;

@@ -27,10 +27,8 @@ struct CharClasses {
     unsigned char of[256] = {};
     constexpr CharClasses()
     {
-        of[static_cast<unsigned char>(' ')] = kBlank;
-        of[static_cast<unsigned char>('\t')] = kBlank;
-        of[static_cast<unsigned char>('\v')] = kBlank;
-        of[static_cast<unsigned char>('\f')] = kBlank;
+        for (int c = 0; c < 256; ++c)
+            of[c] = IsStlSpace(static_cast<unsigned char>(c)) ? kBlank : kWordChar;
         of[static_cast<unsigned char>('\n')] = kLineFeed;
         of[static_cast<unsigned char>('\r')] = kCarriageReturn;
     }

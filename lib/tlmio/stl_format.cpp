@@ -4,27 +4,22 @@ namespace tlmio {
 
 namespace {
 
-bool IsSpace(unsigned char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // A byte that text never has.
 bool IsControl(unsigned char c)
 {
-    return (c < 0x20 && !IsSpace(c)) || c == 0x7f;
+    return (c < 0x20 && !IsStlSpace(c)) || c == 0x7f;
 }
 
 bool BeginsWithSolid(const unsigned char* data, std::size_t size)
 {
     std::size_t i = SkipByteOrderMark(data, size);
-    while (i < size && IsSpace(data[i]))
+    while (i < size && IsStlSpace(data[i]))
         ++i;
     static const char kSolid[] = "solid";
     for (int k = 0; k < 5; ++k, ++i)
         if (i >= size || (data[i] | 0x20) != kSolid[k])
             return false;
-    return i == size || IsSpace(data[i]);
+    return i == size || IsStlSpace(data[i]);
 }
 
 }  // namespace

@@ -8,6 +8,13 @@
 
 namespace tlmio {
 
+// The blanks and line ends of STL text: space, tab, line feed, vertical tab, form feed, carriage
+// return.
+constexpr bool IsStlSpace(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 enum class StlFormat {
     kBinary,  // the size is exactly that of the facets its header announces
     kAscii,   // otherwise, the first word is "solid"

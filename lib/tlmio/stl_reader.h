@@ -6,11 +6,13 @@
 
 #include "afx/CString.h"
 #include "on/ON_Mesh.h"
+#include "tlmio/TLMIO.h"
 
 namespace tlmio {
 
 struct StlReadOptions {
-    double creaseAngleDegrees = 30.0;  // faces meeting at this angle or a sharper one do not share vertex normals
+    double creaseAngleDegrees =
+        TLMSTL::kDefaultCreaseAngleDegrees;  // faces meeting at this angle or a sharper one do not share vertex normals
     // Facets from which a mesh is read on two threads: starting one costs about as much as
     // handling this many. The result is the same either way.
     std::size_t threadedFacetCount = 1024;

@@ -11,6 +11,7 @@
 
 #include "archive_walk.h"
 #include "tests/kit/test_support.h"
+#include "tlmio/3dm_archive_format.h"
 #include "tlmio/3dm_writer.h"
 #include "tlmio/mesh_preview.h"
 
@@ -264,7 +265,7 @@ TEST(Write3dmFile, StoresThePreviewAsABitmapInEveryVersion)
     const std::string path = dir.File("model.3dm");
     const ON_ClassArray<ON_Mesh> meshes = List({Cube(0, 0, 0, 10, true), Torus(12, 4, 40, 16)});
     const RgbImage expected = tlmio::RenderPreview(meshes);
-    for (int version : {2, 3, 4, 50, 60, 70, 80}) {
+    for (int version : tlmio::kArchiveVersions) {
         SCOPED_TRACE("version " + std::to_string(version));
         CString error;
         ASSERT_TRUE(tlmio::Write3dmFile(meshes, path.c_str(), 0, version, error)) << error.GetString();

@@ -30,7 +30,7 @@ void ExpectValid(const std::vector<ON_Mesh>& meshes)
     }
 }
 
-ON_Mesh ReadOne(const std::vector<Facet>& facets, double crease = 30.0)
+ON_Mesh ReadOne(const std::vector<Facet>& facets, double crease = TLMSTL::kDefaultCreaseAngleDegrees)
 {
     CString error;
     bool ok = false;

@@ -134,8 +134,8 @@ inline std::vector<Facet> Cylinder(int segments, float radius = 1.0f, float heig
     return facets;
 }
 
-inline std::vector<ON_Mesh> Read(const std::string& bytes, CString& error, double creaseAngleDegrees = 30.0,
-                                 bool* ok = nullptr)
+inline std::vector<ON_Mesh> Read(const std::string& bytes, CString& error,
+                                 double creaseAngleDegrees = TLMSTL::kDefaultCreaseAngleDegrees, bool* ok = nullptr)
 {
     ON_ClassArray<ON_Mesh> meshes;
     tlmio::StlReadOptions options;

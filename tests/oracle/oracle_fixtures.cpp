@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "on/ON_Mesh.h"
+#include "tlmio/3dm_archive_format.h"
 #include "tlmio/3dm_writer.h"
 #include "tests/oracle/oracle_expectations.h"
 
@@ -141,7 +142,7 @@ int main(int argc, char** argv)
     const std::vector<ON_Mesh> widths = {Strip(255, false),   Strip(256, true),   Strip(257, false),
                                          Strip(65535, false), Strip(65536, true), Strip(65537, false)};
     bool ok = true;
-    for (int version : {2, 3, 4, 50, 60, 70, 80}) {
+    for (int version : tlmio::kArchiveVersions) {
         ok = WriteFixture(folder, "tetra", version, tetra) && ok;
         ok = WriteFixture(folder, "mixed", version, mixed) && ok;
     }
