@@ -12,13 +12,8 @@
 const fs = require('fs');
 const path = require('path');
 
-let rhino3dm;
-try {
-  rhino3dm = require('rhino3dm');
-} catch (e) {
-  console.error('check3dm: rhino3dm is not installed; run scripts/setup (npm ci in tests/oracle)');
-  process.exit(2);
-}
+const { requireRhino3dm, filesOf } = require('./oracle_files');
+const rhino3dm = requireRhino3dm('rhino3dm', 'check3dm');
 
 function load(rh, file) {
   return rh.File3dm.fromByteArray(new Uint8Array(fs.readFileSync(file)));
@@ -140,16 +135,6 @@ function check(rh, file) {
   return fails.length === 0;
 }
 
-function filesOf(args) {
-  const files = [];
-  for (const arg of args) {
-    if (fs.existsSync(arg) && fs.statSync(arg).isDirectory())
-      files.push(...fs.readdirSync(arg).filter(n => n.endsWith('.3dm')).sort().map(n => path.join(arg, n)));
-    else
-      files.push(arg);
-  }
-  return files;
-}
 
 const args = process.argv.slice(2);
 const describing = args[0] === '--describe';

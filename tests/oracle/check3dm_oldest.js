@@ -10,24 +10,9 @@
 const fs = require('fs');
 const path = require('path');
 
-let rhino3dm;
-try {
-  rhino3dm = require('rhino3dm-old');
-} catch (e) {
-  console.error('check3dm_oldest: rhino3dm-old is not installed; run scripts/setup (npm ci in tests/oracle)');
-  process.exit(2);
-}
+const { requireRhino3dm, filesOf } = require('./oracle_files');
+const rhino3dm = requireRhino3dm('rhino3dm-old', 'check3dm_oldest');
 
-function filesOf(args) {
-  const files = [];
-  for (const arg of args) {
-    if (fs.existsSync(arg) && fs.statSync(arg).isDirectory())
-      files.push(...fs.readdirSync(arg).filter(n => n.endsWith('.3dm')).sort().map(n => path.join(arg, n)));
-    else
-      files.push(arg);
-  }
-  return files;
-}
 
 function check(rh, file) {
   if (!fs.existsSync(file + '.json')) {
