@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <string>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -9,11 +11,12 @@
 #include <unistd.h>
 #endif
 
+#include "tlmio/path_text.h"
 #include "tlmio/system_error_text.h"
 
 namespace tlmio {
 
-FileBytesFailure FileReader::Fail(FileBytesFailure failure, int systemError)
+FileOpenFailure FileReader::Fail(FileOpenFailure failure, int systemError)
 {
     Close();
     m_reason = FileErrorText(systemError);
@@ -22,24 +25,47 @@ FileBytesFailure FileReader::Fail(FileBytesFailure failure, int systemError)
 
 #ifdef _WIN32
 
-FileBytesFailure FileReader::Open(const char* path)
+namespace {
+
+// Opens `path` to be read front to back, shared with writers and deleters.
+HANDLE OpenForSequentialRead(const char* path, FileOpenFailure& failure, int& systemError)
+{
+    const std::wstring widePath = WideFromUtf8(path);
+    HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        return file;
+    systemError = static_cast<int>(GetLastError());
+    failure = FileOpenFailure::kCannotOpen;
+    // Opening a folder fails with "access denied", which would send the user the wrong way.
+    DWORD attributes = GetFileAttributesW(widePath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        failure = FileOpenFailure::kIsFolder;
+        systemError = 0;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+FileOpenFailure FileReader::Open(const char* path)
 {
     Close();
     m_reason.Empty();
-    FileBytesFailure failure = FileBytesFailure::kNone;
+    FileOpenFailure failure = FileOpenFailure::kNone;
     int systemError = 0;
     HANDLE file = OpenForSequentialRead(path, failure, systemError);
     if (!file)
         return Fail(failure, systemError);
     m_handle = file;
     if (GetFileType(file) != FILE_TYPE_DISK)
-        return FileBytesFailure::kNone;
+        return FileOpenFailure::kNone;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size))
-        return Fail(FileBytesFailure::kCannotRead, static_cast<int>(GetLastError()));
+        return Fail(FileOpenFailure::kCannotRead, static_cast<int>(GetLastError()));
     m_size = static_cast<std::uint64_t>(size.QuadPart);
     m_regular = true;
-    return FileBytesFailure::kNone;
+    return FileOpenFailure::kNone;
 }
 
 bool FileReader::Read(unsigned char* into, std::size_t count, std::size_t& got)
@@ -71,26 +97,26 @@ void FileReader::Close() noexcept
 
 #else
 
-FileBytesFailure FileReader::Open(const char* path)
+FileOpenFailure FileReader::Open(const char* path)
 {
     Close();
     m_reason.Empty();
     m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
-        return Fail(FileBytesFailure::kCannotOpen, errno);
+        return Fail(FileOpenFailure::kCannotOpen, errno);
     struct stat info;
     if (::fstat(m_fd, &info) != 0)
-        return Fail(FileBytesFailure::kCannotRead, errno);
+        return Fail(FileOpenFailure::kCannotRead, errno);
     if (S_ISDIR(info.st_mode))
-        return Fail(FileBytesFailure::kIsFolder, 0);
+        return Fail(FileOpenFailure::kIsFolder, 0);
     if (!S_ISREG(info.st_mode))
-        return FileBytesFailure::kNone;
+        return FileOpenFailure::kNone;
     m_size = static_cast<std::uint64_t>(info.st_size);
     m_regular = true;
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    return FileBytesFailure::kNone;
+    return FileOpenFailure::kNone;
 }
 
 bool FileReader::Read(unsigned char* into, std::size_t count, std::size_t& got)

@@ -5,9 +5,15 @@
 #include <cstdint>
 
 #include "afx/CString.h"
-#include "tlmio/file_bytes.h"
 
 namespace tlmio {
+
+enum class FileOpenFailure {
+    kNone,
+    kCannotOpen,  // missing, no permission, ...: SystemReason() says which
+    kIsFolder,
+    kCannotRead,
+};
 
 class FileReader {
 public:
@@ -17,9 +23,9 @@ public:
     FileReader& operator=(const FileReader&) = delete;
 
     // Opens the file at `path` (the library's UTF-8 text). kNone with IsRegular()
-    // false: it is a pipe or device, whose size is not known before it is read (FileBytes reads
-    // those). On failure SystemReason() holds the system's own text, if any.
-    FileBytesFailure Open(const char* path);
+    // false: it is a pipe or device, whose size is not known before it is read. On failure SystemReason() holds the
+    // system's own text, if any.
+    FileOpenFailure Open(const char* path);
     bool IsRegular() const noexcept { return m_regular; }
     // The size when it was opened.
     std::uint64_t Size() const noexcept { return m_size; }
@@ -32,7 +38,7 @@ public:
     void Close() noexcept;
 
 private:
-    FileBytesFailure Fail(FileBytesFailure failure, int systemError);
+    FileOpenFailure Fail(FileOpenFailure failure, int systemError);
 
 #ifdef _WIN32
     void* m_handle = nullptr;

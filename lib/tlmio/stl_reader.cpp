@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "tlmio/failure_text.h"
-#include "tlmio/file_bytes.h"
 #include "tlmio/file_reader.h"
 #include "tlmio/stl_ascii.h"
 #include "tlmio/stl_format.h"
@@ -686,41 +685,37 @@ bool ReadStlPath(const char* path, ON_ClassArray<ON_Mesh>& meshes, const StlRead
 {
     FileReader file;
     switch (file.Open(path)) {
-        case FileBytesFailure::kNone:
+        case FileOpenFailure::kNone:
             break;
-        case FileBytesFailure::kCannotOpen:
+        case FileOpenFailure::kCannotOpen:
             error.Format("Unable to open the STL file \"%s\": %s.", path, file.SystemReason().GetString());
             return false;
-        case FileBytesFailure::kIsFolder:
+        case FileOpenFailure::kIsFolder:
             error.Format("Unable to read the STL file \"%s\": it is a folder, not a file.", path);
             return false;
-        case FileBytesFailure::kCannotRead:
+        case FileOpenFailure::kCannotRead:
             error.Format("Unable to read the STL file \"%s\": %s.", path, file.SystemReason().GetString());
-            return false;
-        case FileBytesFailure::kTooLarge:
-            error.Format("Unable to read the STL file \"%s\": it is larger than this program can hold in memory.",
-                         path);
             return false;
     }
     if (file.IsRegular()) {
         FileInput input(file);
         return ReadStl(input, path, meshes, options, error);
     }
-    // A pipe or device tells its size only at its end: it is read whole first.
-    file.Close();
-    FileBytes bytes;
-    switch (bytes.Open(path)) {
-        case FileBytesFailure::kNone:
-            break;
-        case FileBytesFailure::kTooLarge:
-            error.Format("Unable to read the STL file \"%s\": it is larger than this program can hold in memory.",
-                         path);
+    // A pipe or device tells its size only at its end: it is read whole first, through the same
+    // open handle (opening it again would lose what the first open already took).
+    std::vector<unsigned char> bytes;
+    const std::size_t piece = options.blockSize ? options.blockSize : 1;
+    std::size_t got = 0;
+    do {
+        const std::size_t have = bytes.size();
+        bytes.resize(have + piece);
+        if (!file.Read(bytes.data() + have, piece, got)) {
+            error.Format("Unable to read the STL file \"%s\": %s.", path, file.SystemReason().GetString());
             return false;
-        default:
-            error.Format("Unable to read the STL file \"%s\": %s.", path, bytes.SystemReason().GetString());
-            return false;
-    }
-    MemoryInput input(bytes.Data(), bytes.Size());
+        }
+        bytes.resize(have + got);
+    } while (got != 0);
+    MemoryInput input(bytes.data(), bytes.size());
     return ReadStl(input, path, meshes, options, error);
 }
 
