@@ -9,6 +9,7 @@
 #include <new>
 
 #include "tlmio/3dm_archive_format.h"
+#include "tlmio/path_text.h"
 
 namespace tlmio {
 
@@ -113,48 +114,11 @@ void ChunkBuffer::Color(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     Bytes(rgba, sizeof rgba);
 }
 
-namespace {
-
-// Decodes one UTF-8 sequence at `s`; a malformed one yields its first byte as a code point.
-uint32_t NextCodePoint(const unsigned char*& s)
-{
-    const unsigned char lead = s[0];
-    int extra = 0;
-    uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        code = lead & 0x07u;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        if ((s[i] & 0xC0) != 0x80) {  // also stops at the terminator
-            extra = 0;
-            break;
-        }
-        code = (code << 6) | (s[i] & 0x3Fu);
-    }
-    const bool overlong = (extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000);
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (extra == 0 || overlong || surrogate || code > 0x10FFFF) {
-        ++s;
-        return lead;
-    }
-    s += extra + 1;
-    return code;
-}
-
-}  // namespace
-
 void ChunkBuffer::WideString(const char* text)
 {
     std::vector<uint16_t> units;
     for (const unsigned char* s = reinterpret_cast<const unsigned char*>(text ? text : ""); *s;) {
-        const uint32_t code = NextCodePoint(s);
+        const uint32_t code = NextUtf8CodePoint(s);
         if (code >= 0x10000) {
             units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
             units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));

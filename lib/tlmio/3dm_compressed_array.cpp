@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tlmio/3dm_archive_format.h"
 
@@ -37,38 +38,10 @@ private:
     z_stream m_stream{};
 };
 
-// A zlib stream (header and Adler-32 included, as readers require).
-std::vector<uint8_t> ZlibStream(const uint8_t* data, std::size_t size, int level)
-{
-    Deflater deflater(level);
-    z_stream& stream = deflater.Stream();
-    std::vector<uint8_t> out;
-    std::size_t unread = size;
-    for (;;) {
-        if (stream.avail_in == 0 && unread > 0) {
-            const std::size_t piece = unread < kZlibPiece ? unread : kZlibPiece;
-            stream.next_in = data + (size - unread);
-            stream.avail_in = static_cast<uInt>(piece);
-            unread -= piece;
-        }
-        const int flush = unread == 0 ? Z_FINISH : Z_NO_FLUSH;
-        std::size_t room = CompressedArrayBound(unread + stream.avail_in);
-        room = room < kZlibPiece ? room : kZlibPiece;
-        const std::size_t before = out.size();
-        out.resize(before + room);
-        stream.next_out = out.data() + before;
-        stream.avail_out = static_cast<uInt>(room);
-        const int result = deflate(&stream, flush);
-        out.resize(before + (room - stream.avail_out));
-        if (result == Z_STREAM_END)
-            return out;
-        if (result != Z_OK && result != Z_BUF_ERROR)
-            throw std::runtime_error("zlib failed to compress a mesh array");
-    }
-}
-
-// Deflates into `out` a piece at a time.
-void AppendZlibStream(ChunkBuffer& out, const uint8_t* data, std::size_t size, int level)
+// Deflates `data` into a zlib stream (header and Adler-32 included, as readers require),
+// handing each piece of output to `sink(bytes, count)`.
+template <class Sink>
+void Deflate(const uint8_t* data, std::size_t size, int level, Sink&& sink)
 {
     constexpr std::size_t kOutPiece = std::size_t(1) << 18;
     Deflater deflater(level);
@@ -86,12 +59,21 @@ void AppendZlibStream(ChunkBuffer& out, const uint8_t* data, std::size_t size, i
         stream.next_out = piece.data();
         stream.avail_out = static_cast<uInt>(kOutPiece);
         const int result = deflate(&stream, flush);
-        out.Bytes(piece.data(), kOutPiece - stream.avail_out);
+        sink(piece.data(), kOutPiece - stream.avail_out);
         if (result == Z_STREAM_END)
             return;
         if (result != Z_OK && result != Z_BUF_ERROR)
             throw std::runtime_error("zlib failed to compress a mesh array");
     }
+}
+
+std::vector<uint8_t> ZlibStream(const uint8_t* data, std::size_t size, int level)
+{
+    std::vector<uint8_t> out;
+    out.reserve(CompressedArrayBound(size));
+    Deflate(data, size, level,
+            [&out](const uint8_t* bytes, std::size_t count) { out.insert(out.end(), bytes, bytes + count); });
+    return out;
 }
 
 }  // namespace
@@ -146,7 +128,8 @@ void AppendArrayPacking(ChunkBuffer& out, const void* data, std::size_t size, in
     out.U32(Crc32(data, size));
     out.U8(1);
     out.BeginChunk(typecode::kAnonymousChunk);
-    AppendZlibStream(out, static_cast<const uint8_t*>(data), size, zlibLevel);
+    Deflate(static_cast<const uint8_t*>(data), size, zlibLevel,
+            [&out](const uint8_t* bytes, std::size_t count) { out.Bytes(bytes, count); });
     out.EndChunk();
 }
 

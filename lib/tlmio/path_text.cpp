@@ -11,37 +11,6 @@ namespace tlmio {
 
 namespace {
 
-// The next code point of UTF-8 text at `s`, which it passes; a byte that starts no valid
-// sequence is one Latin-1 character.
-uint32_t NextCodePoint(const unsigned char*& s)
-{
-    const unsigned char lead = *s;
-    int extra = lead < 0x80             ? 0
-                : (lead & 0xE0) == 0xC0 ? 1
-                : (lead & 0xF0) == 0xE0 ? 2
-                : (lead & 0xF8) == 0xF0 ? 3
-                                        : -1;
-    if (extra <= 0) {
-        ++s;
-        return lead;
-    }
-    uint32_t code = lead & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        if ((s[i] & 0xC0) != 0x80) {
-            ++s;
-            return lead;
-        }
-        code = (code << 6) | (s[i] & 0x3F);
-    }
-    static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-        ++s;
-        return lead;
-    }
-    s += extra + 1;
-    return code;
-}
-
 void AppendUtf8(std::string& text, uint32_t code)
 {
     if (code < 0x80) {
@@ -86,11 +55,40 @@ CString AnsiFromWide(const std::wstring& wide)
 
 }  // namespace
 
+uint32_t NextUtf8CodePoint(const unsigned char*& s)
+{
+    const unsigned char lead = *s;
+    int extra = lead < 0x80             ? 0
+                : (lead & 0xE0) == 0xC0 ? 1
+                : (lead & 0xF0) == 0xE0 ? 2
+                : (lead & 0xF8) == 0xF0 ? 3
+                                        : -1;
+    if (extra <= 0) {
+        ++s;
+        return lead;
+    }
+    uint32_t code = lead & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        if ((s[i] & 0xC0) != 0x80) {
+            ++s;
+            return lead;
+        }
+        code = (code << 6) | (s[i] & 0x3F);
+    }
+    static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+        ++s;
+        return lead;
+    }
+    s += extra + 1;
+    return code;
+}
+
 std::wstring WideFromUtf8(const char* text)
 {
     std::wstring wide;
     for (const unsigned char* s = reinterpret_cast<const unsigned char*>(text ? text : ""); *s;) {
-        const uint32_t code = NextCodePoint(s);
+        const uint32_t code = NextUtf8CodePoint(s);
         if (sizeof(wchar_t) == 2 && code >= 0x10000) {
             wide += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
             wide += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));

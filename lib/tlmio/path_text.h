@@ -4,12 +4,16 @@
 // UTF-8 back into the system's wide paths.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "afx/CString.h"
 
 namespace tlmio {
 
+// The next code point of UTF-8 text at `s`, which it passes; a byte that starts no valid
+// sequence is one Latin-1 character.
+uint32_t NextUtf8CodePoint(const unsigned char*& s);
 // Bytes that are not UTF-8 are taken as Latin-1, so any 8-bit text survives the trip.
 std::wstring WideFromUtf8(const char* text);
 // Unpaired surrogates become U+FFFD.

@@ -72,10 +72,10 @@ bool EndsWith3dm(const std::string& path)
 }
 
 // Reads one option (and its value); returns what is wrong, or an empty text.
-std::string ParseOption(int argc, char** argv, int& i, Arguments& args)
+std::string ParseOption(const std::vector<std::string>& argv, std::size_t& i, Arguments& args)
 {
-    const std::string arg = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const std::string& arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argv.size() ? argv[++i].c_str() : nullptr; };
     if (arg == "--help" || arg == "-h") {
         args.help = true;
     } else if (arg == "--info") {
@@ -116,16 +116,16 @@ std::string ParseOption(int argc, char** argv, int& i, Arguments& args)
 
 }  // namespace
 
-std::string ParseArguments(int argc, char** argv, Arguments& args)
+std::string ParseArguments(const std::vector<std::string>& argv, Arguments& args)
 {
     std::vector<std::string> names;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string& arg = argv[i];
         if (arg == "--" && !optionsEnded) {
             optionsEnded = true;  // every argument after it is a file name, "-x.stl" too
         } else if (arg.size() > 1 && arg[0] == '-' && !optionsEnded) {
-            std::string problem = ParseOption(argc, argv, i, args);
+            std::string problem = ParseOption(argv, i, args);
             if (!problem.empty())
                 return problem;
         } else {

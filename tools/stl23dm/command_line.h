@@ -25,7 +25,8 @@ struct Arguments {
 // Returns an empty text on success, else what is wrong with the command line. Two file names
 // whose second ends in ".3dm" or names the same file as the first are an input and its output;
 // any other list is inputs only.
-std::string ParseArguments(int argc, char** argv, Arguments& args);
+// `argv` starts with the program's name.
+std::string ParseArguments(const std::vector<std::string>& argv, Arguments& args);
 
 // Several inputs or an output folder: a counted line per file and a summary.
 bool IsBatch(const Arguments& args);

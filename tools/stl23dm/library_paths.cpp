@@ -12,16 +12,6 @@ namespace stl23dm {
 
 #ifdef _WIN32
 
-bool ReadStl(const std::string& path, ON_ClassArray<ON_Mesh>& meshes, double creaseDegrees)
-{
-    return TLMSTL::STLToMesh(tlmio::WideFromUtf8(path.c_str()).c_str(), meshes, creaseDegrees) != 0;
-}
-
-std::string StlError()
-{
-    return tlmio::Utf8FromWide(TLMSTL::GetErrorW().c_str());
-}
-
 bool Write3dm(const ON_ClassArray<ON_Mesh>& meshes, const std::string& output, int options, int version,
               const std::string& source, TLM3DMProvenance provenance)
 {
@@ -48,16 +38,6 @@ Utf8Console::~Utf8Console()
 }
 
 #else
-
-bool ReadStl(const std::string& path, ON_ClassArray<ON_Mesh>& meshes, double creaseDegrees)
-{
-    return TLMSTL::STLToMesh(path.c_str(), meshes, creaseDegrees) != 0;
-}
-
-std::string StlError()
-{
-    return TLMSTL::GetError().GetString();
-}
 
 bool Write3dm(const ON_ClassArray<ON_Mesh>& meshes, const std::string& output, int options, int version,
               const std::string& source, TLM3DMProvenance provenance)

@@ -1,6 +1,6 @@
-// The converter's paths (UTF-8) at the mesh-file library's interface: its wide entry points on
-// Windows, so that any name reaches the disk; elsewhere its 8-bit ones, which take the bytes as
-// the system does. Error texts come back as UTF-8.
+// The converter's paths (UTF-8) at the mesh-file library's writer interface: its wide entry
+// points on Windows, so that any name reaches the disk; elsewhere its 8-bit ones, which take the
+// bytes as the system does. Error texts come back as UTF-8.
 #pragma once
 
 #include <string>
@@ -8,9 +8,6 @@
 #include "tlmio/TLMIO.h"
 
 namespace stl23dm {
-
-bool ReadStl(const std::string& path, ON_ClassArray<ON_Mesh>& meshes, double creaseDegrees);
-std::string StlError();
 
 // `source` is the input the output must not name; the provenance's source is set from it.
 bool Write3dm(const ON_ClassArray<ON_Mesh>& meshes, const std::string& output, int options, int version,

@@ -63,8 +63,11 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 bool PrintInfo(const std::string& input, double creaseDegrees)
 {
     ON_ClassArray<ON_Mesh> meshes;
-    if (!stl23dm::ReadStl(input, meshes, creaseDegrees)) {
-        std::fprintf(stderr, "stl23dm: %s\n", stl23dm::StlError().c_str());
+    tlmio::StlReadOptions options;
+    options.creaseAngleDegrees = creaseDegrees;
+    CString error;
+    if (!tlmio::ReadStlFile(input.c_str(), meshes, options, error)) {
+        std::fprintf(stderr, "stl23dm: %s\n", error.GetString());
         return false;
     }
     Totals totals = Count(meshes);
@@ -106,8 +109,8 @@ Outcome Convert(const std::string& input, const std::string& output, const Argum
     ON_ClassArray<ON_Mesh> meshes;
     auto readStart = std::chrono::steady_clock::now();
     {
-        // The library's reader itself, for its progress reports: the same meshes and texts (the
-        // path and the texts are UTF-8 on every system).
+        // The library's reader itself (the path and the texts are UTF-8 on every system), for
+        // its progress reports.
         tlmio::StlReadOptions options;
         options.creaseAngleDegrees = args.creaseDegrees;
         stl23dm::ReadProgress progress(input);
@@ -225,7 +228,7 @@ int ConvertAll(const Arguments& args)
     return kExitFailure;
 }
 
-int Run(int argc, char** argv)
+int Run(const std::vector<std::string>& argv)
 {
 #if defined(__GLIBC__)
     // glibc raises its threshold for mapping a block once a larger mapped one is freed, and then
@@ -234,7 +237,7 @@ int Run(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
     Arguments args;
-    std::string problem = stl23dm::ParseArguments(argc, argv, args);
+    std::string problem = stl23dm::ParseArguments(argv, args);
     if (args.help) {
         std::fputs(stl23dm::kUsage, stdout);
         return 0;
@@ -260,19 +263,15 @@ int Run(int argc, char** argv)
 // as it is).
 int wmain(int argc, wchar_t** argv)
 {
-    std::vector<std::string> texts;
+    std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
-        texts.push_back(tlmio::Utf8FromWide(argv[i]));
-    std::vector<char*> arguments;
-    for (std::string& text : texts)
-        arguments.push_back(&text[0]);
-    arguments.push_back(nullptr);
+        arguments.push_back(tlmio::Utf8FromWide(argv[i]));
     stl23dm::Utf8Console console;
-    return Run(argc, arguments.data());
+    return Run(arguments);
 }
 #else
 int main(int argc, char** argv)
 {
-    return Run(argc, argv);
+    return Run(std::vector<std::string>(argv, argv + argc));
 }
 #endif
