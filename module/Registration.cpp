@@ -59,25 +59,22 @@ void SetString(HKEY key, const char* name, const char* value)
                    static_cast<DWORD>(std::strlen(value) + 1));
 }
 
+// A wide value; the names are ASCII.
+void SetString(HKEY key, const char* name, const wchar_t* value)
+{
+    const std::wstring wideName = AfxWideFromAnsi(name);
+    RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>((std::wcslen(value) + 1) * sizeof(wchar_t)));
+}
+
 // Creates `subkey` below `key` and sets its `name` value; a failure skips only this value.
-void SetSubkeyString(HKEY key, const char* subkey, const char* name, const char* value)
+template <class Char>
+void SetSubkeyString(HKEY key, const char* subkey, const char* name, const Char* value)
 {
     RegKey child;
     if (RegCreateKeyExA(key, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr,
                         child.ReleaseAndGetAddressOf(), nullptr) == ERROR_SUCCESS)
         SetString(child.Get(), name, value);
-}
-
-// The same for a wide value; the names are ASCII.
-void SetSubkeyString(HKEY key, const char* subkey, const char* name, const wchar_t* value)
-{
-    RegKey child;
-    if (RegCreateKeyExA(key, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr,
-                        child.ReleaseAndGetAddressOf(), nullptr) != ERROR_SUCCESS)
-        return;
-    const std::wstring wideName = AfxWideFromAnsi(name);
-    RegSetValueExW(child.Get(), wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                   static_cast<DWORD>((std::wcslen(value) + 1) * sizeof(wchar_t)));
 }
 
 void CreateIdentifierSubkeys(HKEY classKey, const char* subkey, ULONG count, const GUID* ids)
