@@ -1,7 +1,8 @@
 #include "addin/AddInEvents.h"
 
 #include "addin/CommandTable.h"
-#include "addin/HostBoundary.h"
+#include "com/EntryGuard.h"
+#include "product/EntryReports.h"
 #include "product/HelpViewer.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "addin/HostConnection.h"
 #include "com/ComObject.h"
 #include "framewrk.h"
-#include "module/ModuleLock.h"
+#include "com/ModuleLock.h"
 
 class CPELORINAddInEvents final : public ComObject<module::ScopedLock, ISEAddInEvents> {
 public:

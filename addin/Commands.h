@@ -6,7 +6,7 @@
 #include "addin/HostConnection.h"
 #include "com/ComObject.h"
 #include "com/ComPtr.h"
-#include "module/ModuleLock.h"
+#include "com/ModuleLock.h"
 
 class Commands final : public ComObject<module::ScopedLock, IUnknown> {
 public:

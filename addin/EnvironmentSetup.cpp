@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "addin/CommandTable.h"
-#include "addin/HostBoundary.h"
+#include "com/EntryGuard.h"
 #include "com/Bstr.h"
 #include "com/ComError.h"
 #include "com/Dispatch.h"

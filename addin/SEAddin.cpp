@@ -3,7 +3,8 @@
 #include <new>
 
 #include "addin/EnvironmentSetup.h"
-#include "addin/HostBoundary.h"
+#include "com/EntryGuard.h"
+#include "product/EntryReports.h"
 #include "com/ComObject.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "addin/HostConnection.h"
 #include "com/ComPtr.h"
 #include "framewrk.h"
-#include "module/ModuleLock.h"
+#include "com/ModuleLock.h"
 
 class SEAddin final : public ISolidEdgeAddIn, public ISupportErrorInfo {
 public:

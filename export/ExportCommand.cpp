@@ -1,6 +1,7 @@
 #include "export/ExportCommand.h"
 
-#include "addin/HostBoundary.h"
+#include "com/EntryGuard.h"
+#include "product/EntryReports.h"
 #include "afx/FileDialog.h"
 #include "afx/WaitCursor.h"
 #include "export/MeshExtraction.h"
@@ -77,6 +78,8 @@ int ExportMeshesToChosenFile(ComPtr<IDispatch> application)
 
 int ExportActiveDocument(ComPtr<IDispatch> application)
 {
+    // Switched here as well as at the command's entry, so that a caller outside that entry (a
+    // test) also works with the add-in's resources and windows.
     return InAddInModuleState([&] { return ExportMeshesToChosenFile(std::move(application)); });
 }
 

@@ -4,7 +4,7 @@
 
 #include "com/ComObject.h"
 #include "com/ComPtr.h"
-#include "module/ModuleLock.h"
+#include "com/ModuleLock.h"
 
 namespace {
 

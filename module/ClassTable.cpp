@@ -1,7 +1,7 @@
 #include "module/ClassTable.h"
 
 #include "afx/WinApp.h"
-#include "module/ModuleLock.h"
+#include "com/ModuleLock.h"
 
 namespace {
 

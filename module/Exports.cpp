@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <unknwn.h>
 
-#include "addin/HostBoundary.h"
+#include "com/EntryGuard.h"
 #include "module/ClassTable.h"
 #include "module/Registration.h"
 

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "addin/HostBoundary.h"
+#include "com/EntryGuard.h"
+#include "product/EntryReports.h"
 #include "afx/ModulePath.h"
 #include "afx/WideText.h"
 #include "product/ProductIdentity.h"

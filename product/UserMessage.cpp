@@ -29,3 +29,20 @@ CString DescribeCommandFailure(const char* command, const ComError& error)
         text.AppendFormat("\n\n%s", hostReason.GetString());
     return text;
 }
+
+CString DescribeCommandOutOfMemory(const char* command)
+{
+    CString text;
+    text.Format("The %s command could not finish: not enough memory.", command);
+    return text;
+}
+
+CString DescribeCommandInterruption(const char* command, const char* reason)
+{
+    CString text;
+    if (reason)
+        text.Format("The %s command could not finish: %s.", command, reason);
+    else
+        text.Format("The %s command could not finish.", command);
+    return text;
+}

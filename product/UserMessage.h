@@ -11,3 +11,7 @@ void ShowUserMessage(const wchar_t* text);
 
 // "The Export command could not finish: reading the host's version failed with 0x80004005 (...)."
 CString DescribeCommandFailure(const char* command, const ComError& error);
+// "The Export command could not finish: not enough memory."
+CString DescribeCommandOutOfMemory(const char* command);
+// "The Export command could not finish: REASON." or, with a null reason, "... could not finish."
+CString DescribeCommandInterruption(const char* command, const char* reason);

@@ -86,12 +86,6 @@ uint8_t* ChunkBuffer::Extend(std::size_t count)
     return room;
 }
 
-void ChunkBuffer::Truncate(std::size_t size)
-{
-    assert(size <= m_size);
-    m_size = size;
-}
-
 void ChunkBuffer::Bytes(const void* data, std::size_t count)
 {
     if (m_sink && count >= m_heldBytes && count > 0) {

@@ -54,7 +54,6 @@ public:
 
     // Room for `count` bytes that the caller fills in; valid until the buffer grows again.
     uint8_t* Extend(std::size_t count);
-    void Truncate(std::size_t size);  // gives back unused room at the end
 
     void Bytes(const void* data, std::size_t count);
     void U8(uint8_t value) { *Extend(1) = value; }
@@ -81,7 +80,6 @@ public:
     // The anonymous form that starts with its own major and minor version numbers.
     void BeginVersionedChunk(RecordVersion version);
     void ShortChunk(uint32_t typecode, int64_t value);
-    int OpenChunkCount() const { return static_cast<int>(m_open.size()); }
 
 private:
     struct OpenChunk {

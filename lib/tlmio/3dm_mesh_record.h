@@ -9,7 +9,7 @@
 #include "tlmio/3dm_archive_format.h"
 #include "tlmio/3dm_chunk_buffer.h"
 #include "tlmio/3dm_uuid.h"
-#include "tlmio/3dm_writer.h"
+#include "tlmio/3dm_writer_tuning.h"
 
 namespace tlmio {
 

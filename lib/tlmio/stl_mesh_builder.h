@@ -3,7 +3,7 @@
 #pragma once
 
 #include "on/ON_Mesh.h"
-#include "tlmio/stl_reader.h"
+#include "tlmio/stl_read_options.h"
 #include "tlmio/stl_weld.h"
 
 namespace tlmio {

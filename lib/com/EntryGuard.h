@@ -1,8 +1,9 @@
-// The boundary of everything the host or COM calls in the add-in: the module's COM methods, the
-// command handlers and the DLL's exports. Each is one GuardEntry: it makes the add-in module's
-// framework state current where that is wanted, then turns every failure into what its caller
-// understands. No exception ever leaves an entry. Methods that can neither throw nor need the
-// module's resources (IUnknown, IClassFactory, InterfaceSupportsErrorInfo) go without one.
+// The boundary of everything the host or COM calls in the module: its COM methods, its command
+// handlers and its DLL exports. Each is one GuardEntry: it makes the module's framework state
+// current where that is wanted, then turns every failure into what its caller understands, as a
+// report says (ReportToCaller here; the host's and the user's in product/EntryReports.h). No
+// exception ever leaves an entry. Methods that can neither throw nor need the module's resources
+// (IUnknown, IClassFactory, InterfaceSupportsErrorInfo) go without one.
 #pragma once
 
 #include <windows.h>
@@ -19,36 +20,13 @@
 // module state itself (afx/ModuleState.h), which ModuleStateGuard switches.
 enum class CurrentModule { Caller, AddIn };
 
-// A method of one of the add-in's COM interfaces: a COM error becomes its HRESULT, a lack of
-// memory E_OUTOFMEMORY, anything else E_UNEXPECTED. No error information describes it: the add-in
-// object's InterfaceSupportsErrorInfo denies ISolidEdgeAddIn (its answers are the host's) and the
-// sink has no ISupportErrorInfo, so a host that follows the protocol would never read any. The
-// thread's error information is cleared instead, so that a host call's is not taken for ours.
-struct ReportToHost {
-    HRESULT ComFailure(const ComError& error) const noexcept;
-    HRESULT OutOfMemory() const noexcept { return E_OUTOFMEMORY; }
-    HRESULT Unexpected(const char*) const noexcept { return E_UNEXPECTED; }
-};
-
-// A DLL export: the same HRESULTs, without error information, which registration tools and the
-// COM runtime do not read.
+// A DLL export: a COM error becomes its HRESULT, a lack of memory E_OUTOFMEMORY, anything else
+// E_UNEXPECTED, without error information, which registration tools and the COM runtime do not
+// read.
 struct ReportToCaller {
     HRESULT ComFailure(const ComError& error) const noexcept { return error.Result(); }
     HRESULT OutOfMemory() const noexcept { return E_OUTOFMEMORY; }
     HRESULT Unexpected(const char*) const noexcept { return E_UNEXPECTED; }
-};
-
-// A command handler: the failure becomes one message box captioned with the product title, and
-// the host's call of the command goes on.
-class ReportToUser {
-public:
-    explicit ReportToUser(const char* command) : m_command(command) {}
-    void ComFailure(const ComError& error) const noexcept;
-    void OutOfMemory() const noexcept;
-    void Unexpected(const char* reason) const noexcept;  // null when the failure has no text
-
-private:
-    const char* m_command;
 };
 
 // Runs `body` in the module state `state` asks for (the previous one comes back on every way out)

@@ -1,4 +1,4 @@
-#include "addin/HostBoundary.h"
+#include "product/EntryReports.h"
 
 #include <oleauto.h>
 
@@ -32,21 +32,10 @@ void ReportToUser::ComFailure(const ComError& error) const noexcept
 
 void ReportToUser::OutOfMemory() const noexcept
 {
-    ShowSafely([&] {
-        CString text;
-        text.Format("The %s command could not finish: not enough memory.", m_command);
-        ShowUserMessage(text);
-    });
+    ShowSafely([&] { ShowUserMessage(DescribeCommandOutOfMemory(m_command)); });
 }
 
 void ReportToUser::Unexpected(const char* reason) const noexcept
 {
-    ShowSafely([&] {
-        CString text;
-        if (reason)
-            text.Format("The %s command could not finish: %s.", m_command, reason);
-        else
-            text.Format("The %s command could not finish.", m_command);
-        ShowUserMessage(text);
-    });
+    ShowSafely([&] { ShowUserMessage(DescribeCommandInterruption(m_command, reason)); });
 }
