@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/tlmgui/MakerInfo.h"
+#include "tlmgui/MakerInfo.h"
 
 namespace {
 
