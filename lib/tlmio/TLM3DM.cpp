@@ -6,6 +6,7 @@
 #include "tlmio/3dm_writer.h"
 #include "tlmio/failure_text.h"
 #include "tlmio/path_text.h"
+#include "tlmio/pending_temp_files.h"
 
 namespace {
 
@@ -97,4 +98,9 @@ CString TLM3DM::GetError()
 std::wstring TLM3DM::GetErrorW()
 {
     return tlmio::WideFromLibraryText(g_3dmError);
+}
+
+void TLM3DM::RemovePendingFiles() noexcept
+{
+    tlmio::RemovePendingTempFiles();
 }

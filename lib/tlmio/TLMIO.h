@@ -68,4 +68,8 @@ public:
                          const TLM3DMProvenance& provenance);
     static CString GetError();
     static std::wstring GetErrorW();
+    // Removes the temporary files of the writes in progress, for a program about to end in the
+    // middle of one (a signal or console control handler); those writes then fail. Safe in a
+    // POSIX signal handler.
+    static void RemovePendingFiles() noexcept;
 };

@@ -79,13 +79,13 @@ bool AtomicFile::Open(const char* path, CString& error)
     for (int attempt = 0; attempt < kTempNameAttempts && !m_file; ++attempt) {
         m_tempPath = JoinPath(folder, TempFileName());
         m_file = CreateNewFile(m_tempPath.c_str(), kind == PathKind::RegularFile ? path : nullptr, errorNumber);
-        if (!m_file && errorNumber != EEXIST)
+        if (!m_file && !IsAlreadyExistsError(errorNumber))
             break;
     }
     if (!m_file) {
         m_tempPath.clear();
         reason.Format("cannot create a file in the folder \"%s\" (%s)", shownFolder.c_str(),
-                      SystemErrorText(errorNumber).GetString());
+                      FileErrorText(errorNumber).GetString());
         return Fail(error, reason);
     }
     m_pendingEntry = ListPendingTempFile(m_tempPath);

@@ -114,37 +114,67 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     return folder + kSeparator + name;
 }
 
+#ifdef _WIN32
+
+std::FILE* CreateNewFile(const char* path, const char*, int& errorNumber)
+{
+    errorNumber = 0;
+    HANDLE handle =
+        CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errorNumber = static_cast<int>(GetLastError());
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        errorNumber = ERROR_TOO_MANY_OPEN_FILES;
+        CloseHandle(handle);
+        DeleteFileW(WideFromUtf8(path).c_str());
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file) {
+        errorNumber = ERROR_TOO_MANY_OPEN_FILES;
+        _close(fd);
+        DeleteFileW(WideFromUtf8(path).c_str());
+    }
+    return file;
+}
+
+bool IsAlreadyExistsError(int errorNumber)
+{
+    return errorNumber == ERROR_FILE_EXISTS || errorNumber == ERROR_ALREADY_EXISTS;
+}
+
+#else
+
 std::FILE* CreateNewFile(const char* path, const char* likeFile, int& errorNumber)
 {
     errorNumber = 0;
-#ifdef _WIN32
-    (void)likeFile;
-    const int fd = _wopen(WideFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
     const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
     if (fd < 0) {
         errorNumber = errno;
         return nullptr;
     }
-#ifndef _WIN32
     struct stat model;
     if (likeFile && stat(likeFile, &model) == 0)
         (void)fchmod(fd, model.st_mode & 07777);  // best effort: the default mode is fine too
     std::FILE* file = fdopen(fd, "wb");
-#else
-    std::FILE* file = _fdopen(fd, "wb");
-#endif
     if (!file) {
         errorNumber = errno;
-#ifdef _WIN32
-        _close(fd);
-#else
         close(fd);
-#endif
+        unlink(path);
     }
     return file;
 }
+
+bool IsAlreadyExistsError(int errorNumber)
+{
+    return errorNumber == EEXIST;
+}
+
+#endif
 
 std::FILE* OpenForWriting(const char* path)
 {

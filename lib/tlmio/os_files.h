@@ -43,9 +43,13 @@ PathKind QueryPathKind(const char* path, int& errorNumber);
 std::string FolderOfPath(const std::string& path);
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// Creates `path` for binary writing, failing if it exists (errno in `errorNumber`). The new
-// file takes the permissions of `likeFile` when that is given and exists.
+// Creates `path` for binary writing, failing if it exists; `errorNumber` is then the system's
+// code as FileErrorText takes it (GetLastError on Windows, errno elsewhere). The new file takes
+// the permissions of `likeFile` when that is given and exists. On Windows it may be deleted while
+// open (it goes when its last handle closes), so that a console control handler can remove it.
 std::FILE* CreateNewFile(const char* path, const char* likeFile, int& errorNumber);
+// Whether CreateNewFile failed because `path` exists.
+bool IsAlreadyExistsError(int errorNumber);
 
 // fopen(path, "wb") and remove(path) for the library's paths.
 std::FILE* OpenForWriting(const char* path);

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "tlmio/path_text.h"
+#else
 #include <unistd.h>
 #endif
 
@@ -61,7 +65,12 @@ void RemovePendingTempFiles() noexcept
         if (!Move(entry, kListed, kTaken))
             continue;
 #ifdef _WIN32
-        std::remove(entry.path);
+        // A console control handler's thread, where allocating is safe. The file, open for
+        // writing, is created deletable: it goes once the program's handles close.
+        try {
+            DeleteFileW(WideFromUtf8(entry.path).c_str());
+        } catch (...) {
+        }
 #else
         unlink(entry.path);  // async-signal-safe, unlike remove()
 #endif

@@ -1,5 +1,6 @@
 // The temporary files of outputs being written, listed while they exist, so that a program
-// ended by a signal can remove them in its handler before it dies.
+// ended by a signal (or on Windows a console control event) can remove them in its handler
+// before it dies.
 #pragma once
 
 #include <string>
@@ -14,7 +15,8 @@ int ListPendingTempFile(const std::string& path) noexcept;
 // Takes entry `entry` (-1: none) off the list, once its file is gone or renamed.
 void UnlistPendingTempFile(int entry) noexcept;
 
-// Removes every listed file. Async-signal-safe: it only changes atomic states and unlinks files.
+// Removes every listed file. Async-signal-safe on POSIX: it only changes atomic states and
+// unlinks files. On Windows a file still open is removed once its last handle closes.
 void RemovePendingTempFiles() noexcept;
 
 }  // namespace tlmio

@@ -21,6 +21,8 @@
 #include "archive_walk.h"
 #include "tests/kit/test_support.h"
 #include "tlmio/3dm_writer.h"
+#include "tlmio/atomic_file.h"
+#include "tlmio/os_files.h"
 #include "tlmio/pending_temp_files.h"
 
 using archive_test::ArchiveWalk;
@@ -282,6 +284,37 @@ TEST(Write3dmFile, ListsItsTemporaryFileOnlyWhileWriting)
     tlmio::RemovePendingTempFiles();
     EXPECT_FALSE(std::filesystem::exists(pending));
     EXPECT_EQ(ListFolder(dir.path()).size(), 20u);
+}
+
+TEST(Write3dmFile, PendingFilesRemovedMidWriteLeaveNothingAndTheTargetAsItWas)
+{
+    // What an interrupted program's handler does: the temporary file is still open (on Windows
+    // it must have been created deletable), and the program ends without closing it properly.
+    ScratchDir dir;
+    const std::string target = dir.File("kept.3dm");
+    test_support::WriteFile(target, "the previous model");
+    {
+        tlmio::AtomicFile file;
+        CString error;
+        ASSERT_TRUE(file.Open(target.c_str(), error)) << error.GetString();
+        ASSERT_TRUE(file.Write("partial", 7, error)) << error.GetString();
+        tlmio::RemovePendingTempFiles();
+        EXPECT_FALSE(file.Commit(error)) << "a removed temporary file cannot become the output";
+        EXPECT_TRUE(Contains(error, target)) << error.GetString();
+    }
+    {
+        const std::string temporary = dir.File(".pending.tmp");
+        int errorNumber = 0;
+        std::FILE* open = tlmio::CreateNewFile(temporary.c_str(), nullptr, errorNumber);
+        ASSERT_NE(open, nullptr) << errorNumber;
+        const int entry = tlmio::ListPendingTempFile(temporary);
+        ASSERT_GE(entry, 0);
+        std::fputs("partial", open);
+        tlmio::RemovePendingTempFiles();
+        std::fclose(open);  // as the program's end closes it
+    }
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"kept.3dm"});
+    EXPECT_EQ(ReadFile(target), "the previous model");
 }
 
 TEST(Write3dmFile, KeepsTheExistingFileWhenTheArchiveWouldBeTooLarge)

@@ -83,32 +83,44 @@ output=$(run -- -dash.stl); rc=$?
 [ $rc -eq 0 ] && [ -f -dash.3dm ] || fail "-- before a file name that begins with -: exit $rc: $output"
 # Interrupted while writing: no temporary file is left, a file at the output path stays as it
 # was, and the converter dies of the signal. A file of 520,000 facets, flat-shaded (three vertices
-# a facet), keeps the writer busy long enough for its temporary file to be seen. (Native only:
-# Wine turns signals into console events.)
-if [ -z "$wine" ]; then
-  facets=$((($(stat -c %s part.stl) - 84) / 50 * 200))
-  { head -c 80 part.stl
-    printf "$(printf '\\x%02x' $((facets & 255)) $((facets >> 8 & 255)) $((facets >> 16 & 255)) $((facets >> 24)))"
-    for _ in $(seq 200); do tail -c +85 part.stl; done; } > big.stl
+# a facet), keeps the writer busy long enough for its temporary file to be seen. Under Wine,
+# SIGINT reaches a program on a terminal as the console's Ctrl+C event, so that run gets a
+# pseudo-terminal of its own; Wine's default handler then ends it with status 0.
+facets=$((($(stat -c %s part.stl) - 84) / 50 * 200))
+{ head -c 80 part.stl
+  printf "$(printf '\\x%02x' $((facets & 255)) $((facets >> 8 & 255)) $((facets >> 16 & 255)) $((facets >> 24)))"
+  for _ in $(seq 200); do tail -c +85 part.stl; done; } > big.stl
+cat > interrupt.sh <<'SCRIPT'
+# interrupt.sh SIGNAL COMMAND...: runs COMMAND, sends SIGNAL once its temporary file appears, and
+# prints "seen" and its exit status.
+signal=$1; shift
+set -m  # its own process group, where SIGINT is not ignored as in a script's background
+"$@" big.stl big.3dm --crease 0 > /dev/null 2>&1 & pid=$!
+set +m
+seen=no
+for _ in $(seq 3000); do
+  if compgen -G ".tlmio-*.tmp" > /dev/null; then kill -s "$signal" $pid; seen=yes; break; fi
+  kill -0 $pid 2> /dev/null || break
+  sleep 0.005
+done
+wait $pid; echo "$seen $?"
+SCRIPT
+if [ -z "$wine" ]; then signals=(INT TERM HUP); else signals=(INT); fi
+for signal in "${signals[@]}"; do
   echo earlier > big.3dm
-  for signal in INT TERM HUP; do
-    set -m  # its own process group, where SIGINT is not ignored as in a script's background
-    "$converter" big.stl big.3dm --crease 0 > /dev/null 2>&1 & pid=$!
-    set +m
-    seen=no
-    for _ in $(seq 3000); do
-      if compgen -G ".tlmio-*.tmp" > /dev/null; then kill -s "$signal" $pid; seen=yes; break; fi
-      kill -0 $pid 2> /dev/null || break
-      sleep 0.005
-    done
-    wait $pid; rc=$?
-    [ $seen = yes ] || { fail "SIG$signal: no temporary file seen while writing (exit $rc)"; continue; }
-    [ $rc -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit $rc, not ended by the signal"
-    left=$(compgen -G ".tlmio-*.tmp") && { fail "SIG$signal: temporary file left: $left"; rm -f -- $left; }
-    [ "$(cat big.3dm)" = earlier ] || fail "SIG$signal: the file at the output path changed"
-  done
-  rm -f big.stl
-fi
+  if [ -z "$wine" ]; then
+    read -r seen rc < <(bash interrupt.sh "$signal" "$converter")
+  else
+    read -r seen rc < <(script -qec "bash interrupt.sh $signal $wine '$converter'" /dev/null | tr -d '\r' | tail -1)
+  fi
+  [ "$seen" = yes ] || { fail "SIG$signal: no temporary file seen while writing (exit $rc)"; continue; }
+  if [ -z "$wine" ]; then
+    [ "$rc" -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit $rc, not ended by the signal"
+  fi
+  left=$(compgen -G ".tlmio-*.tmp") && { fail "SIG$signal: temporary file left: $left"; rm -f -- $left; }
+  [ "$(cat big.3dm)" = earlier ] || fail "SIG$signal: the file at the output path changed"
+done
+rm -f big.stl big.3dm interrupt.sh
 
 output=$(run --help); rc=$?
 [ $rc -eq 0 ] && grep -q "IN.stl... \[-o DIR\]" <<<"$output" || fail "--help: exit $rc: $output"

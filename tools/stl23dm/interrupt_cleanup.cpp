@@ -1,8 +1,10 @@
 #include "tools/stl23dm/interrupt_cleanup.h"
 
-#include "tlmio/pending_temp_files.h"
+#include "tlmio/TLMIO.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #endif
 
@@ -14,7 +16,7 @@ namespace {
 
 extern "C" void RemoveTempFilesAndDie(int signalNumber)
 {
-    tlmio::RemovePendingTempFiles();
+    TLM3DM::RemovePendingFiles();
     // SA_RESETHAND restored the default action; the signal, blocked while this runs, ends the
     // program once the handler returns.
     raise(signalNumber);
@@ -38,9 +40,21 @@ void RemoveTempFilesWhenInterrupted()
 
 #else
 
-// The temporary file is open without delete sharing while it is written, so a console control
-// handler (which runs on a thread of its own) could not remove it.
-void RemoveTempFilesWhenInterrupted() {}
+namespace {
+
+// Runs on a thread of its own; the default handler, called next, ends the program.
+BOOL WINAPI RemoveTempFilesAndGoOn(DWORD)
+{
+    TLM3DM::RemovePendingFiles();
+    return FALSE;
+}
+
+}  // namespace
+
+void RemoveTempFilesWhenInterrupted()
+{
+    SetConsoleCtrlHandler(RemoveTempFilesAndGoOn, TRUE);
+}
 
 #endif
 

@@ -6,7 +6,7 @@
 namespace stl23dm {
 
 // SIGINT, SIGTERM and SIGHUP, each unless it was ignored when the program started (as under
-// nohup). Elsewhere than POSIX this does nothing.
+// nohup); on Windows Ctrl+C, Ctrl+Break and a console window that closes.
 void RemoveTempFilesWhenInterrupted();
 
 }  // namespace stl23dm
