@@ -113,16 +113,15 @@ CString LocaleValueName(LCID locale)
 HRESULT RegisterTypeLibrary(const std::wstring& modulePath)
 {
     std::wstring path = modulePath;
-    ITypeLib* rawLibrary = nullptr;
-    HRESULT hr = LoadTypeLib(path.c_str(), &rawLibrary);
+    ComPtr<ITypeLib> library;
+    HRESULT hr = LoadTypeLib(path.c_str(), library.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
         std::wstring::size_type dot = path.rfind(L'.');
         path = (dot == std::wstring::npos ? path : path.substr(0, dot)) + L".tlb";
-        hr = LoadTypeLib(path.c_str(), &rawLibrary);
+        hr = LoadTypeLib(path.c_str(), library.ReleaseAndGetAddressOf());
         if (FAILED(hr))
             return hr;
     }
-    ComPtr<ITypeLib> library = ComPtr<ITypeLib>::Attach(rawLibrary);
     std::wstring::size_type cut = path.find_last_of(L"\\/:");
     std::wstring helpDir = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
     return RegisterTypeLib(library.Get(), const_cast<OLECHAR*>(path.c_str()),
