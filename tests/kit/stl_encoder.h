@@ -4,6 +4,7 @@
 // to an StlFileStream, which passes them to a FILE* a megabyte at a time.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -66,15 +67,6 @@ inline void AppendU32(std::string& out, std::uint32_t value)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
-inline void AppendFloats(std::string& out, const float* values, std::size_t count)
-{
-    char bytes[4];
-    for (std::size_t i = 0; i < count; ++i) {
-        std::memcpy(bytes, &values[i], 4);  // every target is little-endian
-        out.append(bytes, 4);
-    }
-}
-
 // The 80-byte label (cut or padded with spaces) and the facet count.
 inline void AppendStlHeader(std::string& out, std::string_view label, std::uint32_t facetCount)
 {
@@ -86,23 +78,29 @@ inline void AppendStlHeader(std::string& out, std::string_view label, std::uint3
 
 inline void AppendStlFacet(std::string& out, const StlFacet& f)
 {
-    AppendFloats(out, f.normal, 3);
-    for (const auto& corner : f.corner)
-        AppendFloats(out, corner, 3);
-    out.append(2, '\0');  // attribute byte count
+    char record[50] = {};               // the last two bytes: the attribute byte count, zero
+    std::memcpy(record, f.normal, 12);  // every target is little-endian
+    std::memcpy(record + 12, f.corner, 36);
+    out.append(record, sizeof record);
 }
 
 // --- ASCII ---
 
-// "<lead> x y z\n".
-inline void AppendAsciiTriple(std::string& out, const char* lead, const float v[3], StlNumbers numbers)
+// "<lead> x y z\n", each number as printf's %.9g or %.8e prints it.
+inline void AppendAsciiTriple(std::string& out, std::string_view lead, const float v[3], StlNumbers numbers)
 {
-    char line[160];
-    const double x = v[0], y = v[1], z = v[2];
-    const int size = numbers == StlNumbers::Shortest
-                         ? std::snprintf(line, sizeof line, "%s %.9g %.9g %.9g\n", lead, x, y, z)
-                         : std::snprintf(line, sizeof line, "%s %.8e %.8e %.8e\n", lead, x, y, z);
-    out.append(line, static_cast<std::size_t>(size));
+    out.append(lead);
+    char line[80];  // three numbers of at most 15 characters each
+    char* end = line + sizeof line;
+    char* at = line;
+    for (int i = 0; i < 3; ++i) {
+        *at++ = ' ';
+        at = numbers == StlNumbers::Shortest
+                 ? std::to_chars(at, end, double(v[i]), std::chars_format::general, 9).ptr
+                 : std::to_chars(at, end, double(v[i]), std::chars_format::scientific, 8).ptr;
+    }
+    *at++ = '\n';
+    out.append(line, static_cast<std::size_t>(at - line));
 }
 
 inline void AppendSolidBegin(std::string& out, std::string_view name)
