@@ -18,16 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/stl_encoder.h"
+#include "tests/kit/torus_grid.h"
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
 
-struct Vec3f {
-    float x, y, z;
-};
-
 struct Model {
-    std::vector<Vec3f> corners;  // distinct positions
+    std::vector<std::array<float, 3>> corners;  // distinct positions
     std::vector<std::array<uint32_t, 3>> triangles;
 };
 
@@ -53,22 +52,13 @@ void AddQuad(Model& m, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 
 Model Torus(int nu, int nv)
 {
-    const double major = 40.0, minor = 15.0;
     Model m;
-    m.corners.reserve(size_t(nu) * nv);
-    for (int i = 0; i < nu; ++i) {
-        double u = 2 * kPi * i / nu;
-        for (int j = 0; j < nv; ++j) {
-            double v = 2 * kPi * j / nv;
-            double ring = major + minor * std::cos(v);
-            m.corners.push_back({float(ring * std::cos(u)), float(ring * std::sin(u)), float(minor * std::sin(v))});
-        }
-    }
-    auto at = [&](int i, int j) { return uint32_t((i % nu) * nv + (j % nv)); };
+    m.corners = test_kit::TorusCorners(nu, nv);
     m.triangles.reserve(2 * size_t(nu) * nv);
-    for (int i = 0; i < nu; ++i)
-        for (int j = 0; j < nv; ++j)
-            AddQuad(m, at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+    test_kit::VisitTorusFacets(nu, nv, [&](size_t a, size_t b, size_t c) {
+        m.triangles.push_back({uint32_t(a), uint32_t(b), uint32_t(c)});
+        return true;
+    });
     return m;
 }
 
@@ -134,60 +124,39 @@ Model Gear(int steps, int layers, int rings)
     return m;
 }
 
-Vec3f FacetNormal(const Vec3f& a, const Vec3f& b, const Vec3f& c)
-{
-    double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
-    double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
-    double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (!(length > 0))
-        return {0, 0, 0};
-    return {float(nx / length), float(ny / length), float(nz / length)};
-}
-
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool WriteBinary(const Model& m, const std::string& name, std::FILE* f)
+// The facet of triangle t, its normal from its float corners.
+test_kit::StlFacet FacetOf(const Model& m, const std::array<uint32_t, 3>& t)
 {
-    char header[80];
-    std::memset(header, ' ', sizeof header);
-    std::string label = "solid " + name + " exported by bench_make_fixtures";
-    std::memcpy(header, label.data(), std::min(label.size(), sizeof header));
-    uint32_t count = uint32_t(m.triangles.size());
-    std::fwrite(header, 1, sizeof header, f);
-    std::fwrite(&count, 4, 1, f);  // little-endian host
-    unsigned char record[50] = {};
-    for (const auto& t : m.triangles) {
-        const Vec3f& a = m.corners[t[0]];
-        const Vec3f& b = m.corners[t[1]];
-        const Vec3f& c = m.corners[t[2]];
-        Vec3f n = FacetNormal(a, b, c);
-        std::memcpy(record, &n, 12);
-        std::memcpy(record + 12, &a, 12);
-        std::memcpy(record + 24, &b, 12);
-        std::memcpy(record + 36, &c, 12);
-        std::fwrite(record, 1, sizeof record, f);
-    }
-    return !std::ferror(f);
+    test_kit::StlFacet f;
+    for (int k = 0; k < 3; ++k)
+        std::memcpy(f.corner[k], m.corners[t[k]].data(), sizeof f.corner[k]);
+    test_kit::GeometricNormal(f.corner[0], f.corner[1], f.corner[2], f.normal);
+    return f;
 }
 
-// Nine significant digits: every float reads back as itself.
-bool WriteAscii(const Model& m, const std::string& name, std::FILE* f)
+// Binary with a header that begins with "solid"; ASCII with nine significant digits a number.
+bool WriteStl(const Model& m, const std::string& name, bool ascii, std::FILE* f)
 {
-    std::fprintf(f, "solid %s\n", name.c_str());
-    for (const auto& t : m.triangles) {
-        const Vec3f* v[3] = {&m.corners[t[0]], &m.corners[t[1]], &m.corners[t[2]]};
-        Vec3f n = FacetNormal(*v[0], *v[1], *v[2]);
-        std::fprintf(f, "  facet normal %.8e %.8e %.8e\n    outer loop\n", double(n.x), double(n.y), double(n.z));
-        for (const Vec3f* p : v)
-            std::fprintf(f, "      vertex %.8e %.8e %.8e\n", double(p->x), double(p->y), double(p->z));
-        std::fputs("    endloop\n  endfacet\n", f);
+    test_kit::StlFileStream out(f);
+    bool ok;
+    if (ascii) {
+        test_kit::AppendSolidBegin(out.Pending(), name);
+        ok = out.Written();
+    } else {
+        ok = out.Header("solid " + name + " exported by bench_make_fixtures", uint32_t(m.triangles.size()));
     }
-    std::fprintf(f, "endsolid %s\n", name.c_str());
-    return !std::ferror(f);
+    for (std::size_t i = 0; ok && i < m.triangles.size(); ++i) {
+        const test_kit::StlFacet facet = FacetOf(m, m.triangles[i]);
+        ok = ascii ? out.AsciiFacet(facet, test_kit::StlNumbers::Exponent) : out.Facet(facet);
+    }
+    if (ascii)
+        test_kit::AppendSolidEnd(out.Pending(), name);
+    return out.Flush() && ok;
 }
 
 bool Exists(const std::string& path)
@@ -212,7 +181,7 @@ bool WriteFixture(const Model& m, const std::string& name, bool ascii, const std
         if (!f)
             return false;
         std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 20);
-        ok = ascii ? WriteAscii(m, name, f.get()) : WriteBinary(m, name, f.get());
+        ok = WriteStl(m, name, ascii, f.get());
         ok = std::fflush(f.get()) == 0 && ok;
     }
     return ok && std::rename(temp.c_str(), path.c_str()) == 0;

@@ -19,6 +19,7 @@
 #endif
 
 #include "archive_walk.h"
+#include "tests/kit/mesh_shapes.h"
 #include "tests/kit/test_support.h"
 #include "tlmio/3dm_writer.h"
 #include "tlmio/atomic_file.h"
@@ -29,24 +30,13 @@ using archive_test::ArchiveWalk;
 using archive_test::U32At;
 using archive_test::U64At;
 using archive_test::WalkArchive;
+using test_kit::Strip;
+using test_kit::Tetrahedron;
 using test_support::ListFolder;
 using test_support::ReadFile;
 using test_support::ScratchDir;
 
 namespace {
-
-ON_Mesh Tetrahedron()
-{
-    ON_Mesh mesh;
-    const float corners[4][3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}};
-    for (int i = 0; i < 4; ++i)
-        mesh.SetVertex(i, ON_3fPoint(corners[i][0], corners[i][1], corners[i][2]));
-    mesh.SetTriangle(0, 0, 2, 1);
-    mesh.SetTriangle(1, 0, 1, 3);
-    mesh.SetTriangle(2, 0, 3, 2);
-    mesh.SetTriangle(3, 1, 2, 3);
-    return mesh;
-}
 
 // Scattered vertices (nearly incompressible) with normals, in a fan of `faceCount` triangles.
 ON_Mesh ScatteredMesh(int vertexCount, int faceCount)
@@ -162,28 +152,13 @@ TEST(Write3dmFile, WritesWellFormedArchivesOfEveryVersion)
     }
 }
 
-// Exactly `vertexCount` vertices in a strip of triangles closed by one quad, so that the
-// highest index appears in every corner slot of some face.
-ON_Mesh Strip(int vertexCount)
-{
-    ON_Mesh mesh;
-    for (int i = 0; i < vertexCount; ++i)
-        mesh.SetVertex(i, ON_3fPoint(float(i / 2), float(i % 2), 0));
-    for (int i = 0; i + 2 < vertexCount; ++i)
-        mesh.SetTriangle(i, i, i + 1, i + 2);
-    const int last = vertexCount - 1;
-    mesh.SetQuad(mesh.FaceCount(), last - 3, last - 2, last - 1, last);
-    mesh.SetQuad(mesh.FaceCount(), last, last - 3, last - 2, last - 1);
-    return mesh;
-}
-
 TEST(Write3dmFile, StoresEveryFaceIndexWhole)
 {
     // Readers take the index width from the record: each width on both sides of its limit.
     ScratchDir dir;
     const std::string path = dir.File("strip.3dm");
     for (int vertexCount : {255, 256, 257, 65535, 65536, 65537}) {
-        const ON_Mesh mesh = Strip(vertexCount);
+        const ON_Mesh mesh = Strip(vertexCount, false);
         for (int version : {3, 50}) {
             SCOPED_TRACE(testing::Message() << vertexCount << " vertices, version " << version);
             CString error;

@@ -10,25 +10,15 @@
 #include <vector>
 
 #include "on/ON_Mesh.h"
+#include "tests/kit/mesh_shapes.h"
+#include "tests/oracle/oracle_expectations.h"
 #include "tlmio/3dm_archive_format.h"
 #include "tlmio/3dm_writer.h"
-#include "tests/oracle/oracle_expectations.h"
 
 namespace {
 
-ON_Mesh Tetrahedron()
-{
-    ON_Mesh mesh;
-    mesh.SetVertex(0, ON_3fPoint(0, 0, 0));
-    mesh.SetVertex(1, ON_3fPoint(10, 0, 0));
-    mesh.SetVertex(2, ON_3fPoint(0, 10, 0));
-    mesh.SetVertex(3, ON_3fPoint(0, 0, 10));
-    mesh.SetTriangle(0, 0, 2, 1);
-    mesh.SetTriangle(1, 0, 1, 3);
-    mesh.SetTriangle(2, 0, 3, 2);
-    mesh.SetTriangle(3, 1, 2, 3);
-    return mesh;
-}
+using test_kit::Strip;
+using test_kit::Tetrahedron;
 
 // Six quads with their own corners, so that each corner carries its face's normal.
 ON_Mesh BoxWithNormals(float x0, float y0, float z0, float size)
@@ -81,24 +71,6 @@ ON_Mesh WavyGrid(int cols, int rows, bool quads, bool normals)
                 mesh.SetTriangle(mesh.FaceCount(), a, c, d);
             }
         }
-    return mesh;
-}
-
-// Exactly `vertexCount` vertices in a zigzag strip, the last one used by the last face: the
-// mesh sits on one side of a face-index width boundary.
-ON_Mesh Strip(int vertexCount, bool normals)
-{
-    ON_Mesh mesh;
-    for (int i = 0; i < vertexCount; ++i) {
-        mesh.SetVertex(i, ON_3fPoint(float(i / 2) * 0.25f, float(i % 2), float(i % 7) * 0.125f));
-        if (normals)
-            mesh.SetVertexNormal(i, ON_3fVector(0, 0, i % 2 ? 1.0f : -1.0f));
-    }
-    for (int i = 0; i + 2 < vertexCount; ++i)
-        if (i % 2)
-            mesh.SetTriangle(i, i + 1, i, i + 2);
-        else
-            mesh.SetTriangle(i, i, i + 1, i + 2);
     return mesh;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "com/ComPtr.h"
+
 namespace {
 
 struct CoclassEntry {
@@ -50,24 +52,16 @@ int Fail(const char* what, HRESULT hr)
             return Fail(#call, hr_); \
     } while (0)
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv)
+// The library with one coclass an entry; every reference is released on every way out.
+int WriteTypeLibrary(const wchar_t* outPath, SYSKIND kind, const wchar_t* frameworkPath)
 {
-    if (argc != 4 || (std::wcscmp(argv[2], L"32") != 0 && std::wcscmp(argv[2], L"64") != 0)) {
-        std::fprintf(stderr, "usage: mktlb OUT.tlb 32|64 FRAMEWORK.tlb\n");
-        return 2;
-    }
-    SYSKIND kind = std::wcscmp(argv[2], L"32") == 0 ? SYS_WIN32 : SYS_WIN64;
-    CHECK(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    ComPtr<ITypeLib> framework;
+    ComPtr<ITypeLib> stdole;
+    CHECK(LoadTypeLibEx(frameworkPath, REGKIND_NONE, framework.ReleaseAndGetAddressOf()));
+    CHECK(LoadTypeLibEx(L"stdole2.tlb", REGKIND_NONE, stdole.ReleaseAndGetAddressOf()));
 
-    ITypeLib* framework = nullptr;
-    ITypeLib* stdole = nullptr;
-    CHECK(LoadTypeLibEx(argv[3], REGKIND_NONE, &framework));
-    CHECK(LoadTypeLibEx(L"stdole2.tlb", REGKIND_NONE, &stdole));
-
-    ICreateTypeLib2* library = nullptr;
-    CHECK(CreateTypeLib2(kind, argv[1], &library));
+    ComPtr<ICreateTypeLib2> library;
+    CHECK(CreateTypeLib2(kind, outPath, library.ReleaseAndGetAddressOf()));
     CHECK(library->SetGuid(kLibraryId));
     CHECK(library->SetName(const_cast<LPOLESTR>(L"CPelorinLib")));
     CHECK(library->SetVersion(1, 0));
@@ -76,26 +70,36 @@ int wmain(int argc, wchar_t** argv)
     CHECK(library->SetDocString(const_cast<LPOLESTR>(L"CPelorin 1.0 Type Library")));
 
     for (const CoclassEntry& entry : kCoclasses) {
-        ITypeInfo* implemented = nullptr;
-        ITypeLib* source = entry.defaultInterface == kIidUnknown ? stdole : framework;
-        CHECK(source->GetTypeInfoOfGuid(entry.defaultInterface, &implemented));
+        ComPtr<ITypeInfo> implemented;
+        const ComPtr<ITypeLib>& source = entry.defaultInterface == kIidUnknown ? stdole : framework;
+        CHECK(source->GetTypeInfoOfGuid(entry.defaultInterface, implemented.ReleaseAndGetAddressOf()));
 
-        ICreateTypeInfo* coclass = nullptr;
-        CHECK(library->CreateTypeInfo(const_cast<LPOLESTR>(entry.name), TKIND_COCLASS, &coclass));
+        ComPtr<ICreateTypeInfo> coclass;
+        CHECK(
+            library->CreateTypeInfo(const_cast<LPOLESTR>(entry.name), TKIND_COCLASS, coclass.ReleaseAndGetAddressOf()));
         CHECK(coclass->SetGuid(entry.clsid));
         CHECK(coclass->SetTypeFlags(TYPEFLAG_FHIDDEN | TYPEFLAG_FCANCREATE));
         HREFTYPE reference = 0;
-        CHECK(coclass->AddRefTypeInfo(implemented, &reference));
+        CHECK(coclass->AddRefTypeInfo(implemented.Get(), &reference));
         CHECK(coclass->AddImplType(0, reference));
         CHECK(coclass->SetImplTypeFlags(0, IMPLTYPEFLAG_FDEFAULT));
         CHECK(coclass->LayOut());
-        coclass->Release();
-        implemented->Release();
     }
     CHECK(library->SaveAllChanges());
-    library->Release();
-    stdole->Release();
-    framework->Release();
-    CoUninitialize();
     return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 4 || (std::wcscmp(argv[2], L"32") != 0 && std::wcscmp(argv[2], L"64") != 0)) {
+        std::fprintf(stderr, "usage: mktlb OUT.tlb 32|64 FRAMEWORK.tlb\n");
+        return 2;
+    }
+    const SYSKIND kind = std::wcscmp(argv[2], L"32") == 0 ? SYS_WIN32 : SYS_WIN64;
+    CHECK(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    const int result = WriteTypeLibrary(argv[1], kind, argv[3]);
+    CoUninitialize();
+    return result;
 }

@@ -7,7 +7,8 @@
 // command shows at most one message, captioned with the product title and naming the failed
 // call; the host objects' references are back where they started; no BSTR, VARIANT or SAFEARRAY
 // is left alive; the DLL unloads; no temporary STL file is left and the 3DM path holds a new file
-// or what it held before.
+// or what it held before. Those checks are in session_invariants.h, the printing in session_log.h;
+// session.cpp holds the steps.
 #pragma once
 
 #include <map>

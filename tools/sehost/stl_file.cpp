@@ -2,70 +2,46 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+
+#include "tests/kit/stl_encoder.h"
 
 namespace sehost {
 
 namespace {
 
-void AppendFloat(std::string& out, float value)
+test_kit::StlFacet ToStlFacet(const Facet& facet)
 {
-    char bytes[4];
-    std::memcpy(bytes, &value, sizeof bytes);  // little-endian on every Windows target
-    out.append(bytes, sizeof bytes);
-}
-
-void AppendVector(std::string& out, const Vec3f& v)
-{
-    AppendFloat(out, v.x);
-    AppendFloat(out, v.y);
-    AppendFloat(out, v.z);
+    test_kit::StlFacet out;
+    auto copy = [](const Vec3f& from, float to[3]) {
+        to[0] = from.x;
+        to[1] = from.y;
+        to[2] = from.z;
+    };
+    copy(facet.normal, out.normal);
+    for (int k = 0; k < 3; ++k)
+        copy(facet.corners[k], out.corner[k]);
+    return out;
 }
 
 std::string BinaryStl(const Model& model)
 {
     std::string out;
-    std::string header = "sehost binary STL: " + model.name;
-    header.resize(80, ' ');
-    out += header;
-    std::uint32_t count = static_cast<std::uint32_t>(model.FacetCount());
-    char countBytes[4];
-    std::memcpy(countBytes, &count, sizeof countBytes);
-    out.append(countBytes, sizeof countBytes);
-    out.reserve(84 + 50 * static_cast<std::size_t>(count));
+    out.reserve(84 + 50 * model.FacetCount());
+    test_kit::AppendStlHeader(out, "sehost binary STL: " + model.name, static_cast<std::uint32_t>(model.FacetCount()));
     for (const Body& body : model.bodies)
-        for (const Facet& facet : body.facets) {
-            AppendVector(out, facet.normal);
-            for (const Vec3f& corner : facet.corners)
-                AppendVector(out, corner);
-            out.append(2, '\0');  // attribute byte count
-        }
+        for (const Facet& facet : body.facets)
+            test_kit::AppendStlFacet(out, ToStlFacet(facet));
     return out;
-}
-
-void AppendLine(std::string& out, const char* keyword, const Vec3f& v)
-{
-    char line[128];
-    // %.8e has nine significant digits: every float comes back exactly.
-    std::snprintf(line, sizeof line, "%s %.8e %.8e %.8e\n", keyword, static_cast<double>(v.x), static_cast<double>(v.y),
-                  static_cast<double>(v.z));
-    out += line;
 }
 
 std::string AsciiStl(const Model& model)
 {
     std::string out;
     for (const Body& body : model.bodies) {
-        out += "solid " + body.name + "\n";
-        for (const Facet& facet : body.facets) {
-            AppendLine(out, "  facet normal", facet.normal);
-            out += "    outer loop\n";
-            for (const Vec3f& corner : facet.corners)
-                AppendLine(out, "      vertex", corner);
-            out += "    endloop\n  endfacet\n";
-        }
-        out += "endsolid " + body.name + "\n";
+        test_kit::AppendSolidBegin(out, body.name);
+        for (const Facet& facet : body.facets)
+            test_kit::AppendAsciiFacet(out, ToStlFacet(facet), test_kit::StlNumbers::Exponent);
+        test_kit::AppendSolidEnd(out, body.name);
     }
     return out;
 }
