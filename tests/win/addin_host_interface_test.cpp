@@ -19,7 +19,7 @@
 #include "tests/kit/import_hooked_malloc.h"
 #include "tests/win/addin_fixture.h"
 
-using wintest::AddInTest;
+using win_test::AddInTest;
 using Calls = std::vector<std::string>;
 
 namespace {
@@ -88,7 +88,7 @@ struct RawHost {
         if (sink)
             sink->Release();
         ComPtr<ISolidEdgeAddIn> next;
-        if (SUCCEEDED(m_library.CreateAddIn(wintest::kClsidPelorinAddIn, next))) {
+        if (SUCCEEDED(m_library.CreateAddIn(win_test::kClsidPelorinAddIn, next))) {
             next->OnConnection(nullptr, 0, nullptr);
             next->OnDisconnection(0);
         }
@@ -342,9 +342,9 @@ TEST_F(AddInTest, AHostOfRawTablesIsServedThroughItsOwnSlotsAndIdentifiers)
 
     // The environment's identifier goes back as given, a null one as null.
     raw.calls.clear();
-    EXPECT_EQ(OnConnectToEnvironment(addIn.Get(), Bstr(wintest::kPartEnvironment).Get()), S_OK);
+    EXPECT_EQ(OnConnectToEnvironment(addIn.Get(), Bstr(win_test::kPartEnvironment).Get()), S_OK);
     EXPECT_EQ(raw.calls, (Calls{"SetAddInInfo", "AddCommandBarButton", "AddCommandBarButton", "AddCommandBarButton"}));
-    EXPECT_EQ(raw.environment, wintest::kPartEnvironment);
+    EXPECT_EQ(raw.environment, win_test::kPartEnvironment);
     EXPECT_FALSE(raw.environmentNull);
     EXPECT_EQ(OnConnectToEnvironment(addIn.Get(), nullptr), S_OK);
     EXPECT_TRUE(raw.environmentNull);
@@ -378,7 +378,7 @@ TEST_F(AddInTest, HostAnswersWithoutObjectsOrWithOtherFailuresAreReturnedWithout
         RawHost raw(library);
         c.answer(raw);
         ComPtr<ISolidEdgeAddIn> connecting;
-        ASSERT_EQ(library.CreateAddIn(wintest::kClsidPelorinAddIn, connecting), S_OK);
+        ASSERT_EQ(library.CreateAddIn(win_test::kClsidPelorinAddIn, connecting), S_OK);
         EXPECT_EQ(OnConnection(connecting.Get(), raw, true), c.expected);
         if (FAILED(c.expected)) {
             EXPECT_EQ(std::count(raw.calls.begin(), raw.calls.end(), "SetConnectedFlag 1"), 0);
@@ -414,7 +414,7 @@ TEST_F(AddInTest, ErrorInformationIsOfferedForTheHostsAddInInterfaceAloneAndTheS
 
 TEST_F(AddInTest, ASinkThatCannotBeAllocatedFailsTheConnectionWhichDisconnectsAsUsual)
 {
-    wintest::NextAllocationFails memory(library.Module());
+    test_kit::NextAllocationFails memory(library.Module());
     ASSERT_TRUE(memory.Active());
     RawHost raw(library);
     // The sink is the first allocation after the AddIn object is queried.
