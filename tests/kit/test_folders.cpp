@@ -32,8 +32,7 @@ fs::path FreshScratchName()
 {
     static std::atomic<unsigned> serial{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    return "pelorin-" + std::to_string(ProcessId()) + "-" + std::to_string(stamp) + "-" +
-           std::to_string(serial++);
+    return "pelorin-" + std::to_string(ProcessId()) + "-" + std::to_string(stamp) + "-" + std::to_string(serial++);
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ TEST_F(ClassObjectTest, AggregationOnlyThroughIUnknown)
     ComPtr<ISolidEdgeAddIn> addIn;
     ASSERT_EQ(inner.As(IID_ISolidEdgeAddIn, addIn), S_OK);
     EXPECT_EQ(outer.references, 2u);
+    // By hand: the outer object's count is what this checks.
     addIn->AddRef();
     EXPECT_EQ(outer.references, 3u);
     addIn->Release();

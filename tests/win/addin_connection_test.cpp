@@ -18,15 +18,12 @@ namespace {
 
 std::string ErrorDescription()
 {
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
+    ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) != S_OK || !info)
         return std::string();
-    BSTR description = nullptr;
-    info->GetDescription(&description);
-    std::string text = BstrToAnsi(description).GetString();
-    SysFreeString(description);
-    info->Release();
-    return text;
+    Bstr description;
+    info->GetDescription(description.ReleaseAndGetAddressOf());
+    return BstrToAnsi(description.Get()).GetString();
 }
 
 }  // namespace

@@ -194,8 +194,6 @@ TEST_F(EnvironmentTest, ASetUpThatRunsOutOfMemoryFailsWithoutErrorInformation)
         hr = ConnectEnvironment(kPartEnvironment, nullptr, VARIANT_TRUE);
     }
     EXPECT_EQ(hr, E_OUTOFMEMORY);
-    IErrorInfo* info = nullptr;
-    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);
-    if (info)
-        info->Release();
+    ComPtr<IErrorInfo> info;
+    EXPECT_EQ(GetErrorInfo(0, info.ReleaseAndGetAddressOf()), S_FALSE);
 }

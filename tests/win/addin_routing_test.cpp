@@ -15,6 +15,7 @@
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
 #include "tests/kit/files.h"
+#include "com/Bstr.h"
 #include "tests/win/addin_fixture.h"
 
 using test_kit::Interaction;
@@ -161,7 +162,7 @@ TEST_F(RoutingTest, UpdateUILeavesTheCommandAsTheHostHasIt)
 {
     LONG flags = 0x5A5A;
     BSTR text = SysAllocString(L"Export...");
-    BSTR given = text;
+    const BSTR given = text;
     LONG bitmap = 77;
     for (LONG id : {0L, 2L, 3L, -1L}) {
         SCOPED_TRACE(id);
@@ -171,6 +172,6 @@ TEST_F(RoutingTest, UpdateUILeavesTheCommandAsTheHostHasIt)
         EXPECT_EQ(bitmap, 77);
     }
     EXPECT_STREQ(text, L"Export...");
-    SysFreeString(text);
+    const Bstr left = Bstr::Attach(text);  // whatever text the calls left is the test's to free
     EXPECT_EQ(host.FireCommandUpdateUI(0, nullptr, nullptr, nullptr), S_OK);
 }

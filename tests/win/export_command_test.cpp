@@ -29,7 +29,6 @@ constexpr char kTitle[] = "Pelorin for Solid Edge 20 version 1.0";
 
 const std::vector<std::string> kExportCalls = {"Version", "ActiveDocumentType", "ActiveDocument", "SaveAs"};
 
-
 std::vector<std::string> FilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -193,7 +192,7 @@ TEST_F(ExtractionTest, WithoutATemporaryFolderExportSaysSoAndTheHostSavesNothing
 {
     _putenv("temp=");
     test_kit::ImportInterception tempPath(GetModuleHandleA(nullptr), "kernel32.dll", "GetTempPathW",
-                                         reinterpret_cast<void*>(&NoTemporaryFolder));
+                                          reinterpret_cast<void*>(&NoTemporaryFolder));
     ASSERT_TRUE(tempPath.Active());
     EXPECT_EQ(std::string(TempStlPath()), "");
 
@@ -209,9 +208,9 @@ TEST_F(ExtractionTest, ASaveDialogThatCannotBeShownIsOneMessageNotACancel)
 {
     HMODULE self = GetModuleHandleA(nullptr);
     test_kit::ImportInterception dialog(self, "comdlg32.dll", "GetSaveFileNameW",
-                                       reinterpret_cast<void*>(&SaveDialogNotCreated));
+                                        reinterpret_cast<void*>(&SaveDialogNotCreated));
     test_kit::ImportInterception error(self, "comdlg32.dll", "CommDlgExtendedError",
-                                      reinterpret_cast<void*>(&SaveDialogError));
+                                       reinterpret_cast<void*>(&SaveDialogError));
     ASSERT_TRUE(dialog.Active() && error.Active());
     test_kit::ScriptedUser user;
     user.Expect(Interaction::Message(IDOK));

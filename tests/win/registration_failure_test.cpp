@@ -9,6 +9,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module/Registrar.h"
@@ -82,7 +83,7 @@ void* g_loadString = nullptr;
 // HKEY_LOCAL_MACHINE, the script's last, are refused.
 class RefusingRegistrar final : public IRegistrar {
 public:
-    explicit RefusingRegistrar(IRegistrar* real) : m_real(real) {}
+    explicit RefusingRegistrar(ComPtr<IRegistrar> real) : m_real(std::move(real)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
         if (iid != IID_IUnknown && iid != kIidRegistrar) {
@@ -97,10 +98,8 @@ public:
     ULONG STDMETHODCALLTYPE Release() override
     {
         ULONG references = --m_references;
-        if (references == 0) {
-            m_real->Release();
+        if (references == 0)
             delete this;
-        }
         return references;
     }
     HRESULT STDMETHODCALLTYPE AddReplacement(LPCOLESTR key, LPCOLESTR item) override
@@ -126,7 +125,7 @@ public:
 
 private:
     ULONG m_references = 0;
-    IRegistrar* m_real;
+    ComPtr<IRegistrar> m_real;
 };
 
 HRESULT WINAPI AnsweringCoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* object)
@@ -139,15 +138,13 @@ HRESULT WINAPI AnsweringCoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD 
         return real(clsid, outer, context, iid, object);
     if (FAILED(g_answers.registrarCreation))
         return g_answers.registrarCreation;
-    IRegistrar* registrar = nullptr;
-    HRESULT hr = real(clsid, outer, context, kIidRegistrar, reinterpret_cast<void**>(&registrar));
+    ComPtr<IRegistrar> registrar;
+    HRESULT hr =
+        real(clsid, outer, context, kIidRegistrar, reinterpret_cast<void**>(registrar.ReleaseAndGetAddressOf()));
     if (FAILED(hr))
         return hr;
-    auto* refusing = new RefusingRegistrar(registrar);
-    refusing->AddRef();
-    hr = refusing->QueryInterface(iid, object);
-    refusing->Release();
-    return hr;
+    const ComPtr<RefusingRegistrar> refusing(new RefusingRegistrar(std::move(registrar)));
+    return refusing->QueryInterface(iid, object);
 }
 
 HRESULT WINAPI AnsweringLoadTypeLib(LPCOLESTR path, ITypeLib** library)

@@ -425,10 +425,10 @@ TEST(SimHostFailures, AnOccurrenceFailsOnlyThatCallAndAnExceptionCarriesTheHosts
     EXPECT_EQ(host.Application()->Invoke(sehost::kApplicationVersion, IID_NULL, LOCALE_USER_DEFAULT,
                                          DISPATCH_PROPERTYGET, &none, result.Get(), &exception, &argumentError),
               DISP_E_EXCEPTION);
+    const Bstr source = Bstr::Attach(exception.bstrSource);
+    const Bstr exceptionText = Bstr::Attach(exception.bstrDescription);
     EXPECT_EQ(std::string(BstrToAnsi(exception.bstrDescription)), sehost::kHostExceptionDescription);
     EXPECT_EQ(exception.scode, E_FAIL);
-    SysFreeString(exception.bstrSource);
-    SysFreeString(exception.bstrDescription);
     EXPECT_EQ(RawInvoke(host.Application(), sehost::kApplicationVersion, DISPATCH_PROPERTYGET, {}, result), S_OK);
 
     // The AddIn object's calls leave error information instead, for the interface it supports it for.
