@@ -208,29 +208,21 @@ HRESULT WINAPI LedgerSafeArrayDestroy(SAFEARRAY* array)
 
 std::vector<ImportHook> AutomationHooks()
 {
-    struct Replacement {
-        const char* name;
-        void* function;
+    return {
+        {"oleaut32.dll", "SysAllocString", reinterpret_cast<void*>(&LedgerSysAllocString)},
+        {"oleaut32.dll", "SysAllocStringLen", reinterpret_cast<void*>(&LedgerSysAllocStringLen)},
+        {"oleaut32.dll", "SysAllocStringByteLen", reinterpret_cast<void*>(&LedgerSysAllocStringByteLen)},
+        {"oleaut32.dll", "SysReAllocString", reinterpret_cast<void*>(&LedgerSysReAllocString)},
+        {"oleaut32.dll", "SysReAllocStringLen", reinterpret_cast<void*>(&LedgerSysReAllocStringLen)},
+        {"oleaut32.dll", "SysFreeString", reinterpret_cast<void*>(&LedgerSysFreeString)},
+        {"oleaut32.dll", "VariantInit", reinterpret_cast<void*>(&LedgerVariantInit)},
+        {"oleaut32.dll", "VariantClear", reinterpret_cast<void*>(&LedgerVariantClear)},
+        {"oleaut32.dll", "VariantCopy", reinterpret_cast<void*>(&LedgerVariantCopy)},
+        {"oleaut32.dll", "VariantChangeType", reinterpret_cast<void*>(&LedgerVariantChangeType)},
+        {"oleaut32.dll", "SafeArrayCreate", reinterpret_cast<void*>(&LedgerSafeArrayCreate)},
+        {"oleaut32.dll", "SafeArrayCreateVector", reinterpret_cast<void*>(&LedgerSafeArrayCreateVector)},
+        {"oleaut32.dll", "SafeArrayDestroy", reinterpret_cast<void*>(&LedgerSafeArrayDestroy)},
     };
-    static const Replacement kReplacements[] = {
-        {"SysAllocString", reinterpret_cast<void*>(&LedgerSysAllocString)},
-        {"SysAllocStringLen", reinterpret_cast<void*>(&LedgerSysAllocStringLen)},
-        {"SysAllocStringByteLen", reinterpret_cast<void*>(&LedgerSysAllocStringByteLen)},
-        {"SysReAllocString", reinterpret_cast<void*>(&LedgerSysReAllocString)},
-        {"SysReAllocStringLen", reinterpret_cast<void*>(&LedgerSysReAllocStringLen)},
-        {"SysFreeString", reinterpret_cast<void*>(&LedgerSysFreeString)},
-        {"VariantInit", reinterpret_cast<void*>(&LedgerVariantInit)},
-        {"VariantClear", reinterpret_cast<void*>(&LedgerVariantClear)},
-        {"VariantCopy", reinterpret_cast<void*>(&LedgerVariantCopy)},
-        {"VariantChangeType", reinterpret_cast<void*>(&LedgerVariantChangeType)},
-        {"SafeArrayCreate", reinterpret_cast<void*>(&LedgerSafeArrayCreate)},
-        {"SafeArrayCreateVector", reinterpret_cast<void*>(&LedgerSafeArrayCreateVector)},
-        {"SafeArrayDestroy", reinterpret_cast<void*>(&LedgerSafeArrayDestroy)},
-    };
-    std::vector<ImportHook> hooks;
-    for (const Replacement& replacement : kReplacements)
-        hooks.push_back({"oleaut32.dll", replacement.name, replacement.function});
-    return hooks;
 }
 
 std::string BstrText(BSTR text)

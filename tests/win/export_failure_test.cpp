@@ -25,21 +25,18 @@
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/stack_com_object.h"
 #include "tests/kit/files.h"
-#include "tests/kit/test_folders.h"
 #include "tests/kit/wide_text.h"
+#include "tests/win/extraction_fixture.h"
 #include "tlmio/TLMIO.h"
 #include "tools/sehost/sim_host.h"
+
+using extraction_test::Ref;
 
 namespace {
 
 using test_kit::Interaction;
 
 constexpr char kTitle[] = "Pelorin for Solid Edge 20 version 1.0";
-
-ComPtr<IDispatch> Ref(IDispatch* object)
-{
-    return ComPtr<IDispatch>(object);
-}
 
 // The library's error getters as the test program imports them from TLMIO.dll.
 constexpr char kStlGetError[] = "_ZN6TLMSTL9GetErrorWB5cxx11Ev";
@@ -51,17 +48,14 @@ std::wstring NoReason()
     return std::wstring();
 }
 
-// Points "temp" at a fresh folder for the test.
-class ExportFailureTest : public ::testing::Test {
+// The extraction's fixture, with the product's title built.
+class ExportFailureTest : public ExtractionTest {
 protected:
     void SetUp() override
     {
-        const char* previous = std::getenv("temp");
-        m_previousTemp = previous ? previous : "";
-        _putenv_s("temp", m_temp.path().c_str());
+        ExtractionTest::SetUp();
         BuildProductIdentity(Ref(m_host.Application()));
     }
-    void TearDown() override { _putenv_s("temp", m_previousTemp.c_str()); }
 
     // Exports to `target`, which exists and is held open without sharing, so the writer fails;
     // the one message the user saw.
@@ -79,13 +73,6 @@ protected:
         EXPECT_EQ(test_kit::ReadFile(target), "old content");
         return user.Seen().size() == 3 ? user.Seen()[2] : test_kit::SeenDialog();
     }
-
-    test_kit::ScratchDir m_temp;
-    test_kit::ScratchDir m_out;
-    sehost::SimHost m_host;
-
-private:
-    std::string m_previousTemp;
 };
 
 // What the save dialog was given.
