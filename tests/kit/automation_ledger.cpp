@@ -1,32 +1,26 @@
 #include "tests/kit/automation_ledger.h"
 
-#include <oleauto.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <set>
+#include <vector>
 
-#include "tests/kit/import_hook.h"
-
-namespace wintest {
+namespace test_kit {
 
 namespace {
 
-// What the watched modules hold; the replacements below have no context argument.
-struct Accounts {
-    CRITICAL_SECTION lock;
-    std::set<BSTR> bstrs;
-    std::set<VARIANT*> variants;
-    std::set<SAFEARRAY*> arrays;
-};
-Accounts* g_accounts = nullptr;
+AutomationAccounts* Accounts()
+{
+    return ImportRecorder<AutomationAccounts>::Live();
+}
 
 class Locked {
 public:
-    Locked() { EnterCriticalSection(&g_accounts->lock); }
-    ~Locked() { LeaveCriticalSection(&g_accounts->lock); }
+    explicit Locked(AutomationAccounts& accounts) : m_accounts(accounts) { EnterCriticalSection(&m_accounts.lock); }
+    ~Locked() { LeaveCriticalSection(&m_accounts.lock); }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
+
+private:
+    AutomationAccounts& m_accounts;
 };
 
 FARPROC Real(const char* name)
@@ -43,30 +37,42 @@ Function RealFunction(const char* name)
 
 void AddBstr(BSTR text)
 {
-    if (text && g_accounts) {
-        Locked locked;
-        g_accounts->bstrs.insert(text);
+    AutomationAccounts* accounts = Accounts();
+    if (text && accounts) {
+        Locked locked(*accounts);
+        accounts->bstrs.insert(text);
     }
 }
 
 void RemoveBstr(BSTR text)
 {
-    if (text && g_accounts) {
-        Locked locked;
-        g_accounts->bstrs.erase(text);
+    AutomationAccounts* accounts = Accounts();
+    if (text && accounts) {
+        Locked locked(*accounts);
+        accounts->bstrs.erase(text);
     }
 }
 
 // What a VARIANT owns directly that the ledger counts: its BSTR or its array.
 void RemoveContents(const VARIANT* value)
 {
-    if (!value || !g_accounts)
+    AutomationAccounts* accounts = Accounts();
+    if (!value || !accounts)
         return;
     if (value->vt == VT_BSTR)
         RemoveBstr(value->bstrVal);
     else if ((value->vt & VT_ARRAY) && !(value->vt & VT_BYREF)) {
-        Locked locked;
-        g_accounts->arrays.erase(value->parray);
+        Locked locked(*accounts);
+        accounts->arrays.erase(value->parray);
+    }
+}
+
+void AddArray(SAFEARRAY* array)
+{
+    AutomationAccounts* accounts = Accounts();
+    if (array && accounts) {
+        Locked locked(*accounts);
+        accounts->arrays.insert(array);
     }
 }
 
@@ -128,9 +134,10 @@ void WINAPI LedgerSysFreeString(BSTR text)
 void WINAPI LedgerVariantInit(VARIANT* value)
 {
     RealFunction<void(WINAPI*)(VARIANT*)>("VariantInit")(value);
-    if (value && g_accounts) {
-        Locked locked;
-        g_accounts->variants.insert(value);
+    AutomationAccounts* accounts = Accounts();
+    if (value && accounts) {
+        Locked locked(*accounts);
+        accounts->variants.insert(value);
     }
 }
 
@@ -138,9 +145,10 @@ HRESULT WINAPI LedgerVariantClear(VARIANT* value)
 {
     RemoveContents(value);
     HRESULT hr = RealFunction<HRESULT(WINAPI*)(VARIANT*)>("VariantClear")(value);
-    if (value && g_accounts) {
-        Locked locked;
-        g_accounts->variants.erase(value);
+    AutomationAccounts* accounts = Accounts();
+    if (value && accounts) {
+        Locked locked(*accounts);
+        accounts->variants.erase(value);
     }
     return hr;
 }
@@ -175,10 +183,7 @@ SAFEARRAY* WINAPI LedgerSafeArrayCreate(VARTYPE type, UINT dimensions, SAFEARRAY
 {
     SAFEARRAY* made =
         RealFunction<SAFEARRAY*(WINAPI*)(VARTYPE, UINT, SAFEARRAYBOUND*)>("SafeArrayCreate")(type, dimensions, bounds);
-    if (made && g_accounts) {
-        Locked locked;
-        g_accounts->arrays.insert(made);
-    }
+    AddArray(made);
     return made;
 }
 
@@ -186,50 +191,38 @@ SAFEARRAY* WINAPI LedgerSafeArrayCreateVector(VARTYPE type, LONG lowerBound, ULO
 {
     SAFEARRAY* made =
         RealFunction<SAFEARRAY*(WINAPI*)(VARTYPE, LONG, ULONG)>("SafeArrayCreateVector")(type, lowerBound, count);
-    if (made && g_accounts) {
-        Locked locked;
-        g_accounts->arrays.insert(made);
-    }
+    AddArray(made);
     return made;
 }
 
 HRESULT WINAPI LedgerSafeArrayDestroy(SAFEARRAY* array)
 {
     HRESULT hr = RealFunction<HRESULT(WINAPI*)(SAFEARRAY*)>("SafeArrayDestroy")(array);
-    if (SUCCEEDED(hr) && array && g_accounts) {
-        Locked locked;
-        g_accounts->arrays.erase(array);
+    AutomationAccounts* accounts = Accounts();
+    if (SUCCEEDED(hr) && array && accounts) {
+        Locked locked(*accounts);
+        accounts->arrays.erase(array);
     }
     return hr;
 }
 
-struct Replacement {
-    const char* name;
-    void* function;
-};
-
-const Replacement kReplacements[] = {
-    {"SysAllocString", reinterpret_cast<void*>(&LedgerSysAllocString)},
-    {"SysAllocStringLen", reinterpret_cast<void*>(&LedgerSysAllocStringLen)},
-    {"SysAllocStringByteLen", reinterpret_cast<void*>(&LedgerSysAllocStringByteLen)},
-    {"SysReAllocString", reinterpret_cast<void*>(&LedgerSysReAllocString)},
-    {"SysReAllocStringLen", reinterpret_cast<void*>(&LedgerSysReAllocStringLen)},
-    {"SysFreeString", reinterpret_cast<void*>(&LedgerSysFreeString)},
-    {"VariantInit", reinterpret_cast<void*>(&LedgerVariantInit)},
-    {"VariantClear", reinterpret_cast<void*>(&LedgerVariantClear)},
-    {"VariantCopy", reinterpret_cast<void*>(&LedgerVariantCopy)},
-    {"VariantChangeType", reinterpret_cast<void*>(&LedgerVariantChangeType)},
-    {"SafeArrayCreate", reinterpret_cast<void*>(&LedgerSafeArrayCreate)},
-    {"SafeArrayCreateVector", reinterpret_cast<void*>(&LedgerSafeArrayCreateVector)},
-    {"SafeArrayDestroy", reinterpret_cast<void*>(&LedgerSafeArrayDestroy)},
-};
-
-bool StillLoaded(HMODULE module)
+std::vector<ImportHook> AutomationHooks()
 {
-    HMODULE found = nullptr;
-    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                              reinterpret_cast<LPCWSTR>(module), &found) &&
-           found == module;
+    return {
+        {"oleaut32.dll", "SysAllocString", reinterpret_cast<void*>(&LedgerSysAllocString)},
+        {"oleaut32.dll", "SysAllocStringLen", reinterpret_cast<void*>(&LedgerSysAllocStringLen)},
+        {"oleaut32.dll", "SysAllocStringByteLen", reinterpret_cast<void*>(&LedgerSysAllocStringByteLen)},
+        {"oleaut32.dll", "SysReAllocString", reinterpret_cast<void*>(&LedgerSysReAllocString)},
+        {"oleaut32.dll", "SysReAllocStringLen", reinterpret_cast<void*>(&LedgerSysReAllocStringLen)},
+        {"oleaut32.dll", "SysFreeString", reinterpret_cast<void*>(&LedgerSysFreeString)},
+        {"oleaut32.dll", "VariantInit", reinterpret_cast<void*>(&LedgerVariantInit)},
+        {"oleaut32.dll", "VariantClear", reinterpret_cast<void*>(&LedgerVariantClear)},
+        {"oleaut32.dll", "VariantCopy", reinterpret_cast<void*>(&LedgerVariantCopy)},
+        {"oleaut32.dll", "VariantChangeType", reinterpret_cast<void*>(&LedgerVariantChangeType)},
+        {"oleaut32.dll", "SafeArrayCreate", reinterpret_cast<void*>(&LedgerSafeArrayCreate)},
+        {"oleaut32.dll", "SafeArrayCreateVector", reinterpret_cast<void*>(&LedgerSafeArrayCreateVector)},
+        {"oleaut32.dll", "SafeArrayDestroy", reinterpret_cast<void*>(&LedgerSafeArrayDestroy)},
+    };
 }
 
 std::string BstrText(BSTR text)
@@ -241,71 +234,55 @@ std::string BstrText(BSTR text)
 
 }  // namespace
 
-AutomationLedger::AutomationLedger()
+AutomationAccounts::AutomationAccounts()
 {
-    if (g_accounts) {
-        std::fprintf(stderr, "automation ledger: only one may exist at a time\n");
-        std::abort();
-    }
-    g_accounts = new Accounts();
-    InitializeCriticalSection(&g_accounts->lock);
+    InitializeCriticalSection(&lock);
 }
 
-AutomationLedger::~AutomationLedger()
+AutomationAccounts::~AutomationAccounts()
 {
-    // The replacements forward to the system's functions, so putting those back is always right,
-    // even into a module loaded anew at the same address.
-    for (HMODULE module : m_watched)
-        if (StillLoaded(module))
-            for (const Replacement& replacement : kReplacements)
-                InterceptImport(module, "oleaut32.dll", replacement.name,
-                                reinterpret_cast<void*>(Real(replacement.name)));
-    DeleteCriticalSection(&g_accounts->lock);
-    delete g_accounts;
-    g_accounts = nullptr;
+    DeleteCriticalSection(&lock);
 }
+
+AutomationLedger::AutomationLedger() : m_recorder(AutomationHooks()) {}
 
 bool AutomationLedger::Watch(HMODULE module)
 {
-    bool any = false;
-    for (const Replacement& replacement : kReplacements)
-        any = InterceptImport(module, "oleaut32.dll", replacement.name, replacement.function) != nullptr || any;
-    if (any)
-        m_watched.push_back(module);
-    return any;
+    return m_recorder.Install(module);
 }
 
 std::size_t AutomationLedger::LiveBstrs() const
 {
-    Locked locked;
-    return g_accounts->bstrs.size();
+    Locked locked(m_recorder.log());
+    return m_recorder.log().bstrs.size();
 }
 
 std::size_t AutomationLedger::LiveVariants() const
 {
-    Locked locked;
-    return g_accounts->variants.size();
+    Locked locked(m_recorder.log());
+    return m_recorder.log().variants.size();
 }
 
 std::size_t AutomationLedger::LiveSafeArrays() const
 {
-    Locked locked;
-    return g_accounts->arrays.size();
+    Locked locked(m_recorder.log());
+    return m_recorder.log().arrays.size();
 }
 
 std::string AutomationLedger::Report() const
 {
-    Locked locked;
-    std::string text = std::to_string(g_accounts->bstrs.size()) + " BSTRs";
-    if (!g_accounts->bstrs.empty()) {
+    const AutomationAccounts& accounts = m_recorder.log();
+    Locked locked(m_recorder.log());
+    std::string text = std::to_string(accounts.bstrs.size()) + " BSTRs";
+    if (!accounts.bstrs.empty()) {
         text += " (";
-        for (BSTR live : g_accounts->bstrs)
-            text += (live == *g_accounts->bstrs.begin() ? "\"" : ", \"") + BstrText(live) + "\"";
+        for (BSTR live : accounts.bstrs)
+            text += (live == *accounts.bstrs.begin() ? "\"" : ", \"") + BstrText(live) + "\"";
         text += ")";
     }
-    text += ", " + std::to_string(g_accounts->variants.size()) + " VARIANTs, " +
-            std::to_string(g_accounts->arrays.size()) + " SAFEARRAYs";
+    text += ", " + std::to_string(accounts.variants.size()) + " VARIANTs, " + std::to_string(accounts.arrays.size()) +
+            " SAFEARRAYs";
     return text;
 }
 
-}  // namespace wintest
+}  // namespace test_kit

@@ -1,7 +1,7 @@
 // Keeps account of the OLE automation values that chosen modules make and free: BSTRs, VARIANTs
 // and SAFEARRAYs, through their imports of the allocation and free functions.
 //
-//   wintest::AutomationLedger ledger;                  // one at a time
+//   test_kit::AutomationLedger ledger;                  // one at a time
 //   ledger.Watch(GetModuleHandleA(nullptr));           // the host's side
 //   ledger.Watch(addInModule);                         // the add-in's side
 //   ... run the session ...
@@ -16,20 +16,33 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 
 #include <cstddef>
+#include <set>
 #include <string>
-#include <vector>
 
-namespace wintest {
+#include "tests/kit/import_recorder.h"
+
+namespace test_kit {
+
+// What the watched modules hold alive.
+struct AutomationAccounts {
+    AutomationAccounts();
+    AutomationAccounts(const AutomationAccounts&) = delete;
+    AutomationAccounts& operator=(const AutomationAccounts&) = delete;
+    ~AutomationAccounts();
+
+    CRITICAL_SECTION lock;
+    std::set<BSTR> bstrs;
+    std::set<VARIANT*> variants;
+    std::set<SAFEARRAY*> arrays;
+};
 
 class AutomationLedger {
 public:
     AutomationLedger();
-    AutomationLedger(const AutomationLedger&) = delete;
-    AutomationLedger& operator=(const AutomationLedger&) = delete;
-    // Puts the system's functions back into every watched module that is still loaded.
-    ~AutomationLedger();
+    // Going, it puts the system's functions back into every watched module that is still loaded.
 
     // Intercepts the module's imports of the automation functions; false when it imports none.
     bool Watch(HMODULE module);
@@ -42,7 +55,7 @@ public:
     std::string Report() const;
 
 private:
-    std::vector<HMODULE> m_watched;
+    ImportRecorder<AutomationAccounts> m_recorder;
 };
 
-}  // namespace wintest
+}  // namespace test_kit

@@ -7,7 +7,7 @@
 
 #include "tests/kit/stack_com_object.h"
 
-namespace wintest {
+namespace test_kit {
 
 class HostErrorInfo final : public StackComObject<IErrorInfo> {
 public:
@@ -38,4 +38,4 @@ public:
     }
 };
 
-}  // namespace wintest
+}  // namespace test_kit

@@ -3,7 +3,7 @@
 // it hands out a recorder for "HtmlHelpW" and the real function for every other name. No viewer
 // ever opens. Texts are UTF-8.
 //
-//   wintest::HtmlHelpRecorder viewer(addinModule);
+//   test_kit::HtmlHelpRecorder viewer(addinModule);
 //   ASSERT_TRUE(viewer.Active());
 //   ... run the code under test ...
 //   ASSERT_EQ(viewer.Calls().size(), 1u);
@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/import_hook.h"
+#include "tests/kit/import_recorder.h"
 
-namespace wintest {
+namespace test_kit {
 
 struct HtmlHelpCall {
     std::string library;  // the full path of the module GetProcAddress was asked
@@ -30,21 +30,27 @@ struct HtmlHelpCall {
     std::string page;  // HH_DISPLAY_TOPIC with data: the text it points to
 };
 
+// What the recorder holds: the calls, the module whose "HtmlHelpW" was last asked for, the
+// system's GetProcAddress for every other name and what each call returns.
+struct HtmlHelpLog {
+    std::vector<HtmlHelpCall> calls;
+    std::string askedLibrary;
+    FARPROC(WINAPI* realGetProcAddress)(HMODULE, LPCSTR) = nullptr;
+    HWND answer = nullptr;
+};
+
 class HtmlHelpRecorder {
 public:
     explicit HtmlHelpRecorder(HMODULE module);
-    HtmlHelpRecorder(const HtmlHelpRecorder&) = delete;
-    HtmlHelpRecorder& operator=(const HtmlHelpRecorder&) = delete;
-    ~HtmlHelpRecorder();
 
-    bool Active() const noexcept { return m_interception.Active(); }
-    const std::vector<HtmlHelpCall>& Calls() const;
-    void Clear();
+    bool Active() const noexcept { return m_recorder.Active(); }
+    const std::vector<HtmlHelpCall>& Calls() const { return m_recorder.log().calls; }
+    void Clear() { m_recorder.log().calls.clear(); }
     // What the recorded HtmlHelpW returns: the viewer's window (default), or null for "not shown".
-    void Answer(HWND viewer);
+    void Answer(HWND viewer) { m_recorder.log().answer = viewer; }
 
 private:
-    ImportInterception m_interception;
+    ImportRecorder<HtmlHelpLog> m_recorder;
 };
 
-}  // namespace wintest
+}  // namespace test_kit

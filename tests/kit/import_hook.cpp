@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace wintest {
+namespace test_kit {
 
 namespace {
 
@@ -83,7 +83,7 @@ void* InterceptImport(HMODULE module, const char* dllName, const char* functionN
 }
 
 ImportInterception::ImportInterception(HMODULE module, const char* dllName, const char* functionName, void* replacement)
-    : m_slot(FindImportSlot(module, dllName, functionName))
+    : m_module(module), m_replacement(replacement), m_slot(FindImportSlot(module, dllName, functionName))
 {
     if (m_slot)
         m_original = Exchange(m_slot, replacement);
@@ -91,8 +91,16 @@ ImportInterception::ImportInterception(HMODULE module, const char* dllName, cons
 
 ImportInterception::~ImportInterception()
 {
-    if (m_slot && m_original)
+    if (m_original && EntryStillOurs())
         Exchange(m_slot, m_original);
 }
 
-}  // namespace wintest
+bool ImportInterception::EntryStillOurs() const noexcept
+{
+    HMODULE holder = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              reinterpret_cast<LPCWSTR>(m_slot), &holder) &&
+           holder == m_module && *m_slot == m_replacement;
+}
+
+}  // namespace test_kit

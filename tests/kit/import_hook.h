@@ -11,7 +11,7 @@
 
 #include <windows.h>
 
-namespace wintest {
+namespace test_kit {
 
 // The table entry now in place for `functionName` imported by name from `dllName` ("shell32" or
 // "SHELL32.dll", any case), or null when the module has no such import.
@@ -20,7 +20,8 @@ void* ImportedAddress(HMODULE module, const char* dllName, const char* functionN
 // Puts `replacement` into that entry; returns the entry it replaced, or null (nothing changed).
 void* InterceptImport(HMODULE module, const char* dllName, const char* functionName, void* replacement);
 
-// Intercepts for its lifetime and restores the original entry on destruction.
+// Intercepts for its lifetime and restores the original entry on destruction, unless the module
+// has been unloaded meanwhile or the entry no longer holds the replacement.
 class ImportInterception {
 public:
     ImportInterception(HMODULE module, const char* dllName, const char* functionName, void* replacement);
@@ -32,8 +33,12 @@ public:
     void* Original() const noexcept { return m_original; }
 
 private:
+    bool EntryStillOurs() const noexcept;
+
+    HMODULE m_module = nullptr;
+    void* m_replacement = nullptr;
     void** m_slot = nullptr;
     void* m_original = nullptr;
 };
 
-}  // namespace wintest
+}  // namespace test_kit

@@ -1,51 +1,28 @@
 #include "tests/kit/import_hooked_malloc.h"
 
-#include <cstddef>
-
-namespace wintest {
+namespace test_kit {
 
 namespace {
 
-using Malloc = void*(__cdecl*)(std::size_t);
-Malloc g_realMalloc = nullptr;
-bool g_failNextAllocation = false;
-
 void* __cdecl FailingMalloc(std::size_t size)
 {
-    if (g_failNextAllocation) {
-        g_failNextAllocation = false;
+    AllocationSwitch& state = *ImportRecorder<AllocationSwitch>::Live();
+    if (state.failNext) {
+        state.failNext = false;
         return nullptr;
     }
-    return g_realMalloc(size);
+    return state.realMalloc(size);
 }
 
 }  // namespace
 
 NextAllocationFails::NextAllocationFails(HMODULE module)
-    : m_interception(module, "msvcrt.dll", "malloc", reinterpret_cast<void*>(&FailingMalloc))
+    : m_recorder({{"msvcrt.dll", "malloc", reinterpret_cast<void*>(&FailingMalloc)}})
 {
-    g_realMalloc = reinterpret_cast<Malloc>(m_interception.Original());
-    g_failNextAllocation = false;
+    // Known before the hook is in place, which may itself allocate.
+    m_recorder.log().realMalloc = reinterpret_cast<void*(__cdecl*)(std::size_t)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "malloc")));
+    m_recorder.Install(module);
 }
 
-NextAllocationFails::~NextAllocationFails()
-{
-    g_failNextAllocation = false;
-}
-
-void NextAllocationFails::Arm() noexcept
-{
-    g_failNextAllocation = true;
-}
-
-bool NextAllocationFails::Armed() const noexcept
-{
-    return g_failNextAllocation;
-}
-
-void NextAllocationFails::Disarm() noexcept
-{
-    g_failNextAllocation = false;
-}
-
-}  // namespace wintest
+}  // namespace test_kit

@@ -4,25 +4,30 @@
 
 #include <windows.h>
 
-#include "tests/kit/import_hook.h"
+#include <cstddef>
 
-namespace wintest {
+#include "tests/kit/import_recorder.h"
+
+namespace test_kit {
+
+// What the stand-in holds: the module's own malloc and whether the next call fails.
+struct AllocationSwitch {
+    void*(__cdecl* realMalloc)(std::size_t) = nullptr;
+    bool failNext = false;
+};
 
 class NextAllocationFails {
 public:
     // Intercepts `module`'s msvcrt malloc for the object's lifetime; one such object at a time.
     explicit NextAllocationFails(HMODULE module);
-    NextAllocationFails(const NextAllocationFails&) = delete;
-    NextAllocationFails& operator=(const NextAllocationFails&) = delete;
-    ~NextAllocationFails();
 
-    bool Active() const noexcept { return m_interception.Active(); }
-    void Arm() noexcept;          // the module's next allocation fails
-    bool Armed() const noexcept;  // true while no allocation has failed since Arm
-    void Disarm() noexcept;
+    bool Active() const noexcept { return m_recorder.Active(); }
+    void Arm() noexcept { m_recorder.log().failNext = true; }          // the module's next allocation fails
+    bool Armed() const noexcept { return m_recorder.log().failNext; }  // no allocation has failed since Arm
+    void Disarm() noexcept { m_recorder.log().failNext = false; }
 
 private:
-    ImportInterception m_interception;
+    ImportRecorder<AllocationSwitch> m_recorder;
 };
 
-}  // namespace wintest
+}  // namespace test_kit

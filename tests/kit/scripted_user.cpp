@@ -8,7 +8,7 @@
 
 #include "tests/kit/wide_text.h"
 
-namespace wintest {
+namespace test_kit {
 
 namespace {
 
@@ -462,4 +462,4 @@ void ScriptedUser::ActOnSaveDialog(PendingSave& pending)
     Click(dialog, "&Save", IDOK);
 }
 
-}  // namespace wintest
+}  // namespace test_kit

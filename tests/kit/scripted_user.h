@@ -1,10 +1,10 @@
 // A scripted user for tests that drive real Win32 dialogs: it watches the dialogs that the code
 // under test opens on this thread, records what each one showed and answers it from a script.
 //
-//   wintest::ScriptedUser user;                                 // hooks this thread until destroyed
-//   user.Expect(wintest::Interaction::Message(IDYES))           // a message box, answered Yes
-//       .Expect(wintest::Interaction::SaveAs("C:\\out\\model"))  // the save dialog, typed and saved
-//       .Expect(wintest::Interaction::Message(IDYES));          // the overwrite prompt
+//   test_kit::ScriptedUser user;                                 // hooks this thread until destroyed
+//   user.Expect(test_kit::Interaction::Message(IDYES))           // a message box, answered Yes
+//       .Expect(test_kit::Interaction::SaveAs("C:\\out\\model"))  // the save dialog, typed and saved
+//       .Expect(test_kit::Interaction::Message(IDYES));          // the overwrite prompt
 //   RunCodeUnderTest();                                         // returns once the dialogs are closed
 //   ASSERT_TRUE(user.Satisfied()) << user.Report();
 //   EXPECT_EQ(user.Seen()[0].caption, "Pelorin for Solid Edge 20 version 1.0");
@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace wintest {
+namespace test_kit {
 
 enum class DialogKind {
     Message,     // a message box (MessageBox, including the save dialog's overwrite prompt)
@@ -114,4 +114,4 @@ private:
 // Whether the window is a dialog that the scripted user classifies as this kind.
 DialogKind ClassifyDialog(HWND dialog);
 
-}  // namespace wintest
+}  // namespace test_kit

@@ -2,17 +2,9 @@
 
 #include "tests/kit/wide_text.h"
 
-namespace wintest {
+namespace test_kit {
 
 namespace {
-
-constexpr INT_PTR kOpened = 42;
-
-struct RecorderState {
-    std::vector<ShellCall> calls;
-    INT_PTR answer = kOpened;
-};
-RecorderState g_recorder;
 
 std::string TextOrNull(LPCWSTR text)
 {
@@ -31,33 +23,17 @@ HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, LPCW
     call.folderNull = folder == nullptr;
     call.folder = Utf8(folder);
     call.show = show;
-    g_recorder.calls.push_back(call);
-    return reinterpret_cast<HINSTANCE>(g_recorder.answer);
+    ShellCallLog& log = *ImportRecorder<ShellCallLog>::Live();
+    log.calls.push_back(call);
+    return reinterpret_cast<HINSTANCE>(log.answer);
 }
 
 }  // namespace
 
 ShellCallRecorder::ShellCallRecorder(HMODULE module)
-    : m_interception(module, "shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&RecordShellExecute))
+    : m_recorder({{"shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&RecordShellExecute)}})
 {
-    g_recorder = RecorderState();
+    m_recorder.Install(module);
 }
 
-ShellCallRecorder::~ShellCallRecorder() = default;
-
-const std::vector<ShellCall>& ShellCallRecorder::Calls() const
-{
-    return g_recorder.calls;
-}
-
-void ShellCallRecorder::Clear()
-{
-    g_recorder.calls.clear();
-}
-
-void ShellCallRecorder::Answer(INT_PTR result)
-{
-    g_recorder.answer = result;
-}
-
-}  // namespace wintest
+}  // namespace test_kit

@@ -1,7 +1,7 @@
 // Records the ShellExecuteW calls of a module through its import table, so that nothing the
 // code under test asks the shell to open is started for real. Texts are UTF-8.
 //
-//   wintest::ShellCallRecorder shell(addinModule);
+//   test_kit::ShellCallRecorder shell(addinModule);
 //   ASSERT_TRUE(shell.Active());
 //   ... run the command ...
 //   ASSERT_EQ(shell.Calls().size(), 1u);
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/import_hook.h"
+#include "tests/kit/import_recorder.h"
 
-namespace wintest {
+namespace test_kit {
 
 struct ShellCall {
     HWND owner = nullptr;
@@ -30,22 +30,25 @@ struct ShellCall {
     INT show = 0;
 };
 
+// What the recorder holds: the calls, and what each returns.
+struct ShellCallLog {
+    std::vector<ShellCall> calls;
+    INT_PTR answer = 42;
+};
+
 class ShellCallRecorder {
 public:
     explicit ShellCallRecorder(HMODULE module);
-    ShellCallRecorder(const ShellCallRecorder&) = delete;
-    ShellCallRecorder& operator=(const ShellCallRecorder&) = delete;
-    ~ShellCallRecorder();
 
-    bool Active() const noexcept { return m_interception.Active(); }
-    const std::vector<ShellCall>& Calls() const;
-    void Clear();
+    bool Active() const noexcept { return m_recorder.Active(); }
+    const std::vector<ShellCall>& Calls() const { return m_recorder.log().calls; }
+    void Clear() { m_recorder.log().calls.clear(); }
     // What the recorded ShellExecuteW returns: above 32 (the default, 42) when the shell opened
     // the file, else the shell's error code.
-    void Answer(INT_PTR result);
+    void Answer(INT_PTR result) { m_recorder.log().answer = result; }
 
 private:
-    ImportInterception m_interception;
+    ImportRecorder<ShellCallLog> m_recorder;
 };
 
-}  // namespace wintest
+}  // namespace test_kit

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <unknwn.h>
 
-namespace wintest {
+namespace test_kit {
 
 template <class Interface>
 class StackComObject : public Interface {
@@ -27,4 +27,4 @@ public:
     ULONG references;
 };
 
-}  // namespace wintest
+}  // namespace test_kit

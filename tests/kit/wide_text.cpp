@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace wintest {
+namespace test_kit {
 
 std::wstring Wide(const std::string& utf8)
 {
@@ -30,4 +30,4 @@ std::string Utf8(const wchar_t* wide)
     return wide ? Utf8(std::wstring(wide)) : std::string();
 }
 
-}  // namespace wintest
+}  // namespace test_kit

@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace wintest {
+namespace test_kit {
 
 std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& wide);
 std::string Utf8(const wchar_t* wide);  // null is the empty text
 
-}  // namespace wintest
+}  // namespace test_kit

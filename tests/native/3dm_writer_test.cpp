@@ -19,8 +19,9 @@
 #endif
 
 #include "archive_walk.h"
+#include "tests/kit/files.h"
 #include "tests/kit/mesh_shapes.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/test_folders.h"
 #include "tlmio/3dm_writer.h"
 #include "tlmio/atomic_file.h"
 #include "tlmio/os_files.h"
@@ -30,11 +31,11 @@ using archive_test::ArchiveWalk;
 using archive_test::U32At;
 using archive_test::U64At;
 using archive_test::WalkArchive;
+using test_kit::ListFolder;
+using test_kit::ReadFile;
+using test_kit::ScratchDir;
 using test_kit::Strip;
 using test_kit::Tetrahedron;
-using test_support::ListFolder;
-using test_support::ReadFile;
-using test_support::ScratchDir;
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST(Write3dmFile, WritesWellFormedArchivesOfEveryVersion)
     std::set<std::string> ids;
     for (const auto& [version, tables] : expected) {
         SCOPED_TRACE("version " + std::to_string(version));
-        test_support::WriteFile(path, "an older file at the path");
+        test_kit::WriteFile(path, "an older file at the path");
         CString error;
         ASSERT_TRUE(
             tlmio::Write3dmFile(MeshList({Tetrahedron(), ScatteredMesh(300, 400)}), path.c_str(), 0, version, error))
@@ -220,7 +221,7 @@ TEST(Write3dmFile, RefusesWhatItCannotWrite)
 TEST(Write3dmFile, ReportsPathsThatCannotTakeTheFile)
 {
     ScratchDir dir;
-    test_support::WriteFile(dir.File("plain.txt"), "x");
+    test_kit::WriteFile(dir.File("plain.txt"), "x");
     const struct {
         std::string path;
         std::string mention;
@@ -254,7 +255,7 @@ TEST(Write3dmFile, ListsItsTemporaryFileOnlyWhileWriting)
         EXPECT_FALSE(tlmio::Write3dmFile(MeshList({Tetrahedron(), broken}), path.c_str(), 0, 3, error));
     }
     const std::string pending = dir.File("pending.tmp");
-    test_support::WriteFile(pending, "x");
+    test_kit::WriteFile(pending, "x");
     EXPECT_GE(tlmio::ListPendingTempFile(pending), 0) << "every entry is still taken";
     tlmio::RemovePendingTempFiles();
     EXPECT_FALSE(std::filesystem::exists(pending));
@@ -267,7 +268,7 @@ TEST(Write3dmFile, PendingFilesRemovedMidWriteLeaveNothingAndTheTargetAsItWas)
     // it must have been created deletable), and the program ends without closing it properly.
     ScratchDir dir;
     const std::string target = dir.File("kept.3dm");
-    test_support::WriteFile(target, "the previous model");
+    test_kit::WriteFile(target, "the previous model");
     {
         tlmio::AtomicFile file;
         CString error;
@@ -307,7 +308,7 @@ TEST(Write3dmFile, KeepsTheExistingFileWhenTheArchiveWouldBeTooLarge)
     tuning.maxFileSize = 64 * 1024;
     ScratchDir dir;
     const std::string path = dir.File("kept.3dm");
-    test_support::WriteFile(path, "the previous model");
+    test_kit::WriteFile(path, "the previous model");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CString error;
@@ -353,7 +354,7 @@ TEST(Write3dmFile, ReportsACompressionFailureAsItsResult)
     tuning.zlibLevel = 42;
     ScratchDir dir;
     const std::string path = dir.File("kept.3dm");
-    test_support::WriteFile(path, "the previous model");
+    test_kit::WriteFile(path, "the previous model");
     CString error;
     bool written = true;
     EXPECT_NO_THROW(written = tlmio::detail::Write3dmFileTuned(MeshList({ScatteredMesh(300, 10)}), path.c_str(), 0, 3,
@@ -423,7 +424,7 @@ TEST(Write3dmFile, NeverReplacesTheFileTheMeshesCameFrom)
     ScratchDir dir;
     const std::string source = dir.File("part.stl");
     const std::string model = "solid part\nendsolid part\n";
-    test_support::WriteFile(source, model);
+    test_kit::WriteFile(source, model);
     fs::create_directory(dir.File("sub"));
 
     std::vector<std::pair<std::string, std::string>> spellings = {
@@ -468,7 +469,7 @@ TEST(Write3dmFile, NeverReplacesTheFileTheMeshesCameFrom)
     }
 
     // Another file, even one with the same bytes, is no source.
-    test_support::WriteFile(dir.File("copy.stl"), model);
+    test_kit::WriteFile(dir.File("copy.stl"), model);
     CString error;
     EXPECT_TRUE(tlmio::Write3dmFile(MeshList({Tetrahedron()}), dir.File("copy.stl").c_str(), 0, 3, provenance, error))
         << error.GetString();
@@ -505,7 +506,7 @@ TEST(Write3dmFileDeathTest, KeepsTheExistingFileWhenAWriteFailsMidway)
 {
     ScratchDir dir;
     const std::string path = dir.File("kept.3dm");
-    test_support::WriteFile(path, "the previous model");
+    test_kit::WriteFile(path, "the previous model");
     const ON_ClassArray<ON_Mesh> meshes = MeshList({ScatteredMesh(100000, 1000)});
     EXPECT_EXIT(std::exit(ExitCodeOfWriteUnderFileSizeLimit(meshes, dir.path(), path)), ::testing::ExitedWithCode(0),
                 "");

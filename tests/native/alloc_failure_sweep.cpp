@@ -16,13 +16,14 @@
 
 #include "link_wrapped_allocator.h"
 #include "stl_test_fixtures.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
+#include "tests/kit/test_folders.h"
 #include "tlmio/TLMIO.h"
 
 using link_wrapped_allocator::Failure;
-using test_support::ListFolder;
-using test_support::ReadFile;
-using test_support::ScratchDir;
+using test_kit::ListFolder;
+using test_kit::ReadFile;
+using test_kit::ScratchDir;
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST(AllocationFailure, ReadingLeavesTheMeshListAsItWas)
     for (const StlFixture& fixture : StlFixtures()) {
         SCOPED_TRACE(fixture.name);
         const std::string path = dir.File("input.stl");
-        test_support::WriteFile(path, fixture.bytes);
+        test_kit::WriteFile(path, fixture.bytes);
         const ON_ClassArray<ON_Mesh> earlier = EarlierMeshes();
         ON_ClassArray<ON_Mesh> meshes;
         CString pathArgument;  // moved into the call, so that copying it is not counted
@@ -201,7 +202,7 @@ TEST(AllocationFailure, WritingLeavesNoFileAndKeepsTheEarlierOne)
     std::vector<WriteCase> cases;
     for (const StlFixture& fixture : StlFixtures()) {
         const std::string input = dir.File("input.stl");
-        test_support::WriteFile(input, fixture.bytes);
+        test_kit::WriteFile(input, fixture.bytes);
         cases.push_back({std::string("the meshes of the ") + fixture.name, {}});
         ASSERT_EQ(TLMSTL::STLToMesh(input.c_str(), cases.back().meshes), 1) << TLMSTL::GetError().GetString();
         std::remove(input.c_str());
@@ -222,7 +223,7 @@ TEST(AllocationFailure, WritingLeavesNoFileAndKeepsTheEarlierOne)
         c.prepare = [&] {
             std::remove(path.c_str());
             if (earlierFile)
-                test_support::WriteFile(path, earlierBytes);
+                test_kit::WriteFile(path, earlierBytes);
             before = ListFolder(dir.path());
             pathArgument = path.c_str();
         };

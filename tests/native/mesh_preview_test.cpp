@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "archive_walk.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
+#include "tests/kit/test_folders.h"
 #include "tlmio/3dm_archive_format.h"
 #include "tlmio/3dm_writer.h"
 #include "tlmio/mesh_preview.h"
 
-using test_support::ReadFile;
-using test_support::ScratchDir;
+using test_kit::ReadFile;
+using test_kit::ScratchDir;
 using tlmio::RgbImage;
 
 namespace {

@@ -8,7 +8,8 @@
 
 #include "stl_test_fixtures.h"
 #include "tests/kit/stl_encoder.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
+#include "tests/kit/test_folders.h"
 
 using namespace stl_test;
 using test_kit::StlFileStream;
@@ -26,7 +27,7 @@ TEST(StlFileStream, WritesWhatTheEncoderBuildsInMemory)
         {"ASCII, shortest numbers", true, StlNumbers::Shortest},
         {"ASCII, exponents", true, StlNumbers::Exponent},
     };
-    test_support::ScratchDir dir;
+    test_kit::ScratchDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("streamed.stl");
@@ -48,16 +49,16 @@ TEST(StlFileStream, WritesWhatTheEncoderBuildsInMemory)
         std::fclose(file);
         EXPECT_TRUE(ok);
         const std::string expected = c.ascii ? AsciiStl(facets, "cylinder", c.numbers) : BinaryStl(facets);
-        const std::string written = test_support::ReadFile(path);
+        const std::string written = test_kit::ReadFile(path);
         EXPECT_TRUE(written == expected) << written.size() << " bytes written, " << expected.size() << " expected";
     }
 }
 
 TEST(StlFileStream, AFailedWriteStaysFailed)
 {
-    test_support::ScratchDir dir;
+    test_kit::ScratchDir dir;
     const std::string path = dir.File("read-only.stl");
-    test_support::WriteFile(path, "");
+    test_kit::WriteFile(path, "");
     std::FILE* file = std::fopen(path.c_str(), "rb");  // a stream that takes no writing
     ASSERT_NE(file, nullptr);
     {

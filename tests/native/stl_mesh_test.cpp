@@ -10,7 +10,8 @@
 #include <tuple>
 
 #include "stl_test_fixtures.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
+#include "tests/kit/test_folders.h"
 
 using namespace stl_test;
 
@@ -450,7 +451,7 @@ TEST(StlNormals, EveryVertexNormalLiesWithinTheCreaseAngleOfItsFace)
         {"cylinder", Cylinder(40)},
         {"sphere", Sphere(24, 12)},
         {"torus", Torus(48, 24)},
-        {"the bundled part", BinaryFacets(test_support::ReadFile(test_support::DataPath("sample.stl")))},
+        {"the bundled part", BinaryFacets(test_kit::ReadFile(test_kit::DataPath("sample.stl")))},
     };
     const struct {
         const char* name;

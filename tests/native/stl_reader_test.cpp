@@ -6,13 +6,14 @@
 #include <limits>
 
 #include "stl_test_fixtures.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
+#include "tests/kit/test_folders.h"
 #include "tlmio/TLMIO.h"
 
 using namespace stl_test;
-using test_support::DataPath;
-using test_support::ScratchDir;
-using test_support::WriteFile;
+using test_kit::DataPath;
+using test_kit::ScratchDir;
+using test_kit::WriteFile;
 
 namespace {
 
@@ -289,7 +290,7 @@ TEST(StlFiles, BundledSampleIsAPartWithSharpAndSmoothEdges)
     // Sharp edges split positions into several vertices; curved faces share them.
     EXPECT_GT(mesh.VertexCount(), smooth[0].VertexCount());
     EXPECT_LT(mesh.VertexCount(), 3 * mesh.FaceCount() / 2);
-    const std::string bytes = test_support::ReadFile(path);
+    const std::string bytes = test_kit::ReadFile(path);
     EXPECT_EQ(bytes.compare(0, 5, "solid"), 0) << "the sample's header begins like a CAD exporter's";
 }
 

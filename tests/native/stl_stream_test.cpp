@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "stl_test_fixtures.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/test_folders.h"
 #include "tlmio/stl_reader.h"
 
 using namespace stl_test;
@@ -185,7 +185,7 @@ void WriteLargeStl(const std::string& path, bool binary, std::size_t bytes)
 
 TEST(StlBlocks, ALargeFileIsNeverHeldWhole)
 {
-    test_support::ScratchDir dir;
+    test_kit::ScratchDir dir;
     const std::size_t fileBytes = std::size_t(200) << 20;
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "ASCII");

@@ -9,7 +9,8 @@
 
 #include "archive_walk.h"
 #include "stl_test_fixtures.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
+#include "tests/kit/test_folders.h"
 #include "tlmio/3dm_writer.h"
 #include "tlmio/stl_reader.h"
 
@@ -56,7 +57,7 @@ ON_ClassArray<ON_Mesh> ReadWithThreshold(const std::string& stl, double crease, 
 // The objects' own fields of the written file (the random object ids sit in their attributes).
 std::vector<std::string> WrittenObjects(const ON_ClassArray<ON_Mesh>& meshes, std::size_t smallestArrayForThread)
 {
-    test_support::ScratchDir dir;
+    test_kit::ScratchDir dir;
     const std::string path = dir.File("parity.3dm");
     tlmio::detail::WriterTuning tuning;
     tuning.smallestArrayForThread = smallestArrayForThread;
@@ -64,7 +65,7 @@ std::vector<std::string> WrittenObjects(const ON_ClassArray<ON_Mesh>& meshes, st
     const bool written =
         tlmio::detail::Write3dmFileTuned(meshes, path.c_str(), 0, 3, tlmio::LibraryProvenance(), tuning, error);
     EXPECT_TRUE(written) << error.GetString();
-    const archive_test::ArchiveWalk walk = archive_test::WalkArchive(test_support::ReadFile(path), 3);
+    const archive_test::ArchiveWalk walk = archive_test::WalkArchive(test_kit::ReadFile(path), 3);
     EXPECT_TRUE(walk.problems.empty()) << walk.problems.front();
     return walk.objectClassData;
 }

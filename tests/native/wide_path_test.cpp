@@ -8,7 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
+#include "tests/kit/test_folders.h"
 #include "tlmio/TLMIO.h"
 #include "tlmio/path_text.h"
 
@@ -68,12 +69,12 @@ TEST(PathText, UtfConversionsRoundTripEveryScriptAndKeepStrayBytes)
 
 TEST(WidePathEntryPoints, ReadAndWriteFilesWhoseNamesNoCodePageHolds)
 {
-    test_support::ScratchDir scratch;
+    test_kit::ScratchDir scratch;
     const std::string folder = scratch.path() + "/" + kName;
     std::filesystem::create_directory(PathOf(folder));
     const std::string input = folder + "/" + kName + ".stl";
     const std::string output = folder + "/" + kName + ".3dm";
-    std::filesystem::copy_file(PathOf(test_support::DataPath("sample.stl")), PathOf(input));
+    std::filesystem::copy_file(PathOf(test_kit::DataPath("sample.stl")), PathOf(input));
 
     ON_ClassArray<ON_Mesh> meshes;
     ASSERT_EQ(TLMSTL::STLToMesh(WidePath(input).c_str(), meshes), 1) << Utf8FromWide(TLMSTL::GetErrorW().c_str());
@@ -105,7 +106,7 @@ TEST(WidePathEntryPoints, ReadAndWriteFilesWhoseNamesNoCodePageHolds)
 
 TEST(WidePathEntryPoints, ErrorTextsKeepThePathsCharactersInTheirWideForm)
 {
-    test_support::ScratchDir scratch;
+    test_kit::ScratchDir scratch;
     const std::string missing = scratch.path() + "/" + kName + ".stl";
     ON_ClassArray<ON_Mesh> meshes;
     ASSERT_EQ(TLMSTL::STLToMesh(WidePath(missing).c_str(), meshes), 0);
@@ -125,10 +126,10 @@ TEST(WidePathEntryPoints, ErrorTextsKeepThePathsCharactersInTheirWideForm)
 // works as before.
 TEST(EightBitEntryPoints, TakeNamesOfTheAnsiCodePage)
 {
-    test_support::ScratchDir scratch;
+    test_kit::ScratchDir scratch;
     const std::wstring folder = PathOf(scratch.path()).wstring() + L"\\Konstruktion M\u00fcller";
     std::filesystem::create_directory(folder);
-    std::filesystem::copy_file(PathOf(test_support::DataPath("sample.stl")), folder + L"\\part.stl");
+    std::filesystem::copy_file(PathOf(test_kit::DataPath("sample.stl")), folder + L"\\part.stl");
     const CString ansiFolder = CString(scratch.path().c_str()) + "\\Konstruktion M\xFCller";
     ON_ClassArray<ON_Mesh> meshes;
     ASSERT_EQ(TLMSTL::STLToMesh(ansiFolder + "\\part.stl", meshes), 1) << TLMSTL::GetError().GetString();
@@ -142,15 +143,15 @@ TEST(EightBitEntryPoints, TakeNamesOfTheAnsiCodePage)
 // bytes that are no UTF-8 at all.
 TEST(EightBitEntryPoints, TakeAnyBytesTheSystemTakes)
 {
-    test_support::ScratchDir scratch;
+    test_kit::ScratchDir scratch;
     for (const std::string& name : {kName, std::string("caf\xE9")}) {
         const std::string input = scratch.File(name + ".stl");
-        std::filesystem::copy_file(test_support::DataPath("sample.stl"), input);
+        std::filesystem::copy_file(test_kit::DataPath("sample.stl"), input);
         ON_ClassArray<ON_Mesh> meshes;
         ASSERT_EQ(TLMSTL::STLToMesh(input.c_str(), meshes), 1) << TLMSTL::GetError().GetString();
         ASSERT_EQ(TLM3DM::MeshTo3DM(meshes, scratch.File(name + ".3dm").c_str(), 0, 3), 1)
             << TLM3DM::GetError().GetString();
-        EXPECT_TRUE(test_support::FileExists(scratch.File(name + ".3dm")));
+        EXPECT_TRUE(test_kit::FileExists(scratch.File(name + ".3dm")));
     }
 }
 #endif

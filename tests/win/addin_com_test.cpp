@@ -9,8 +9,8 @@
 #include "tests/kit/stack_com_object.h"
 #include "tests/win/addin_fixture.h"
 
-using wintest::AddInTest;
-using wintest::kClsidPelorinAddIn;
+using win_test::AddInTest;
+using win_test::kClsidPelorinAddIn;
 
 namespace {
 
@@ -27,17 +27,17 @@ protected:
         return factory;
     }
 
-    sehost::AddInLibrary library{wintest::PelorinDllPath()};
+    sehost::AddInLibrary library{win_test::PelorinDllPath()};
 };
 
 // An outer object that counts the references its inner object passes on to it.
-using CountingOuter = wintest::StackComObject<IUnknown>;
+using CountingOuter = test_kit::StackComObject<IUnknown>;
 
 void* const kGarbage = reinterpret_cast<void*>(static_cast<INT_PTR>(0x5EED));
 
 // Runs one export with its first allocation failing.
 template <class Export>
-HRESULT WithoutMemory(wintest::NextAllocationFails& memory, Export&& call)
+HRESULT WithoutMemory(test_kit::NextAllocationFails& memory, Export&& call)
 {
     memory.Arm();
     HRESULT hr = call();
@@ -134,6 +134,7 @@ TEST_F(ClassObjectTest, AggregationOnlyThroughIUnknown)
     ComPtr<ISolidEdgeAddIn> addIn;
     ASSERT_EQ(inner.As(IID_ISolidEdgeAddIn, addIn), S_OK);
     EXPECT_EQ(outer.references, 2u);
+    // By hand: the outer object's count is what this checks.
     addIn->AddRef();
     EXPECT_EQ(outer.references, 3u);
     addIn->Release();
@@ -163,7 +164,7 @@ TEST_F(AddInTest, AddInObjectIdentityAndErrorInfoSupport)
 
 TEST_F(ClassObjectTest, EveryExportAnswersAnAllocationFailureWithOutOfMemory)
 {
-    wintest::NextAllocationFails memory(library.Module());
+    test_kit::NextAllocationFails memory(library.Module());
     ASSERT_TRUE(memory.Active());
     EXPECT_EQ(WithoutMemory(memory, [&] { return library.RegisterServer(); }), E_OUTOFMEMORY);
     EXPECT_EQ(WithoutMemory(memory, [&] { return library.UnregisterServer(); }), E_OUTOFMEMORY);

@@ -12,21 +12,18 @@
 #include "tests/win/addin_fixture.h"
 
 using Operations = std::vector<std::string>;
-using wintest::AddInTest;
+using win_test::AddInTest;
 
 namespace {
 
 std::string ErrorDescription()
 {
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
+    ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) != S_OK || !info)
         return std::string();
-    BSTR description = nullptr;
-    info->GetDescription(&description);
-    std::string text = BstrToAnsi(description).GetString();
-    SysFreeString(description);
-    info->Release();
-    return text;
+    Bstr description;
+    info->GetDescription(description.ReleaseAndGetAddressOf());
+    return BstrToAnsi(description.Get()).GetString();
 }
 
 }  // namespace
@@ -72,7 +69,7 @@ TEST_F(AddInTest, TheNextConnectionReleasesTheKeptHostObjects)
 
     sehost::SimHost nextHost;
     ComPtr<ISolidEdgeAddIn> nextAddIn;
-    ASSERT_EQ(library.CreateAddIn(wintest::kClsidPelorinAddIn, nextAddIn), S_OK);
+    ASSERT_EQ(library.CreateAddIn(win_test::kClsidPelorinAddIn, nextAddIn), S_OK);
     ASSERT_EQ(nextAddIn->OnConnection(nextHost.Application(), 0x7FFFFFFF, nextHost.AddIn()), S_OK);
     EXPECT_EQ(host.ApplicationRefCount(), 1u);
     EXPECT_EQ(host.AddInRefCount(), 1u);
@@ -130,7 +127,7 @@ TEST_F(AddInTest, AFailingEventConnectionIsReturnedAndLeavesTheFlagAlone)
         sehost::SimHost failingHost;
         failingHost.Config().failures[c.failure] = c.injected;
         ComPtr<ISolidEdgeAddIn> connecting;
-        ASSERT_EQ(library.CreateAddIn(wintest::kClsidPelorinAddIn, connecting), S_OK);
+        ASSERT_EQ(library.CreateAddIn(win_test::kClsidPelorinAddIn, connecting), S_OK);
         SetErrorInfo(0, nullptr);
         EXPECT_EQ(connecting->OnConnection(failingHost.Application(), 0, failingHost.AddIn()), c.expected)
             << failingHost.Journal().Describe();
@@ -148,7 +145,7 @@ TEST_F(AddInTest, AFailingEventConnectionIsReturnedAndLeavesTheFlagAlone)
     }
 
     // Without the host's AddIn object there is nothing to connect to.
-    ASSERT_EQ(library.CreateAddIn(wintest::kClsidPelorinAddIn, addIn), S_OK);
+    ASSERT_EQ(library.CreateAddIn(win_test::kClsidPelorinAddIn, addIn), S_OK);
     EXPECT_EQ(addIn->OnConnection(host.Application(), 0, nullptr), E_POINTER);
     EXPECT_EQ(addIn->OnDisconnection(0), S_OK);
 }
@@ -174,8 +171,8 @@ TEST_F(AddInTest, ANullApplicationConnectsAndExportThenReportsIt)
     ASSERT_EQ(addIn->OnConnection(nullptr, 0, host.AddIn()), S_OK);
     EXPECT_EQ(host.AdvisedSinkCount(), 1u);
 
-    wintest::ScriptedUser user;
-    user.Expect(wintest::Interaction::Message(IDOK));
+    test_kit::ScriptedUser user;
+    user.Expect(test_kit::Interaction::Message(IDOK));
     EXPECT_EQ(host.FireCommand(0), S_OK);
     ASSERT_TRUE(user.Satisfied()) << user.Report();
     const std::string& text = user.Seen()[0].text;

@@ -10,9 +10,9 @@
 #include "tests/win/addin_fixture.h"
 
 using Operations = std::vector<std::string>;
-using wintest::AddInTest;
-using wintest::kAssemblyEnvironment;
-using wintest::kPartEnvironment;
+using win_test::AddInTest;
+using win_test::kAssemblyEnvironment;
+using win_test::kPartEnvironment;
 
 namespace {
 
@@ -186,16 +186,14 @@ TEST_F(EnvironmentTest, ASetUpThatRunsOutOfMemoryFailsWithoutErrorInformation)
 {
     HRESULT hr;
     {
-        wintest::ImportInterception strings(library.Module(), "oleaut32.dll", "SysAllocStringLen",
-                                            reinterpret_cast<void*>(&NoStringMemory));
+        test_kit::ImportInterception strings(library.Module(), "oleaut32.dll", "SysAllocStringLen",
+                                             reinterpret_cast<void*>(&NoStringMemory));
         ASSERT_TRUE(strings.Active());
         // No text can be made: the set-up fails, and no description goes with it, as the add-in
         // object denies error information for its interface.
         hr = ConnectEnvironment(kPartEnvironment, nullptr, VARIANT_TRUE);
     }
     EXPECT_EQ(hr, E_OUTOFMEMORY);
-    IErrorInfo* info = nullptr;
-    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);
-    if (info)
-        info->Release();
+    ComPtr<IErrorInfo> info;
+    EXPECT_EQ(GetErrorInfo(0, info.ReleaseAndGetAddressOf()), S_FALSE);
 }

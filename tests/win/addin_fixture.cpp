@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace wintest {
+namespace win_test {
 
 std::wstring PelorinDllPath()
 {
@@ -46,4 +46,4 @@ HRESULT AddInTest::Connect(long mode)
     return addIn->OnConnection(host.Application(), mode, host.AddIn());
 }
 
-}  // namespace wintest
+}  // namespace win_test

@@ -11,7 +11,7 @@
 #include "tools/sehost/addin_library.h"
 #include "tools/sehost/sim_host.h"
 
-namespace wintest {
+namespace win_test {
 
 // {8298E24A-F153-49E7-8919-A9E94FC9DE7F}: the add-in's class.
 constexpr CLSID kClsidPelorinAddIn = {0x8298E24A, 0xF153, 0x49E7, {0x89, 0x19, 0xA9, 0xE9, 0x4F, 0xC9, 0xDE, 0x7F}};
@@ -53,4 +53,4 @@ protected:
     ComPtr<ISolidEdgeAddIn> addIn;
 };
 
-}  // namespace wintest
+}  // namespace win_test

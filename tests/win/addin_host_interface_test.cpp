@@ -19,7 +19,7 @@
 #include "tests/kit/import_hooked_malloc.h"
 #include "tests/win/addin_fixture.h"
 
-using wintest::AddInTest;
+using win_test::AddInTest;
 using Calls = std::vector<std::string>;
 
 namespace {
@@ -85,10 +85,9 @@ struct RawHost {
     // until the next connection: one without any host objects.
     ~RawHost()
     {
-        if (sink)
-            sink->Release();
+        sink.Reset();
         ComPtr<ISolidEdgeAddIn> next;
-        if (SUCCEEDED(m_library.CreateAddIn(wintest::kClsidPelorinAddIn, next))) {
+        if (SUCCEEDED(m_library.CreateAddIn(win_test::kClsidPelorinAddIn, next))) {
             next->OnConnection(nullptr, 0, nullptr);
             next->OnDisconnection(0);
         }
@@ -107,7 +106,7 @@ struct RawHost {
     HRESULT findResult = S_OK;
     bool findNull = false;
     HRESULT adviseResult = S_OK;
-    IUnknown* sink = nullptr;  // advised, with the point's reference
+    ComPtr<IUnknown> sink;  // advised, with the point's reference
     bool environmentNull = false;
     std::string environment;
 };
@@ -211,7 +210,7 @@ HRESULT STDMETHODCALLTYPE Advise(RawObject* self, IUnknown* sink, DWORD* cookie)
     void* events = nullptr;
     if (FAILED(sink->QueryInterface(kIidISEAddInEvents, &events)))
         return CONNECT_E_CANNOTCONNECT;
-    host.sink = static_cast<IUnknown*>(events);
+    host.sink = ComPtr<IUnknown>::Attach(static_cast<IUnknown*>(events));
     *cookie = 7;
     return host.adviseResult;
 }
@@ -269,11 +268,8 @@ HRESULT OnDisconnection(ISolidEdgeAddIn* addIn)
 
 bool HasErrorInfo()
 {
-    IErrorInfo* info = nullptr;
-    HRESULT hr = GetErrorInfo(0, &info);
-    if (info)
-        info->Release();
-    return hr == S_OK;
+    ComPtr<IErrorInfo> info;
+    return GetErrorInfo(0, info.ReleaseAndGetAddressOf()) == S_OK;
 }
 
 }  // namespace
@@ -315,9 +311,9 @@ TEST(HostInterfaces, SlotsIdentifiersAndDispatchIdsAreTheHosts)
 
 TEST_F(AddInTest, AHostOfRawTablesIsServedThroughItsOwnSlotsAndIdentifiers)
 {
-    void* byHostIid = nullptr;
-    ASSERT_EQ(addIn->QueryInterface(kIidISolidEdgeAddIn, &byHostIid), S_OK);
-    static_cast<IUnknown*>(byHostIid)->Release();
+    ComPtr<IUnknown> byHostIid;
+    ASSERT_EQ(addIn->QueryInterface(kIidISolidEdgeAddIn, reinterpret_cast<void**>(byHostIid.ReleaseAndGetAddressOf())),
+              S_OK);
 
     RawHost raw(library);
     // Advise's own success code is the connection's result.
@@ -325,16 +321,17 @@ TEST_F(AddInTest, AHostOfRawTablesIsServedThroughItsOwnSlotsAndIdentifiers)
     raw.adviseResult = adviseSuccess;
     EXPECT_EQ(OnConnection(addIn.Get(), raw, true), adviseSuccess);
     EXPECT_EQ(raw.calls, (Calls{"GetAddInEventSource", "FindConnectionPoint", "Advise", "SetConnectedFlag 1"}));
-    ASSERT_NE(raw.sink, nullptr);
+    ASSERT_NE(raw.sink.Get(), nullptr);
 
     // The sink's events by slot: an unknown command runs nothing; the UI state stays the host's.
     using OnCommand = HRESULT(STDMETHODCALLTYPE*)(void*, LONG);
-    EXPECT_EQ(SlotFunction<OnCommand>(raw.sink, kSlotOnCommand)(raw.sink, 99), S_FALSE);
+    EXPECT_EQ(SlotFunction<OnCommand>(raw.sink.Get(), kSlotOnCommand)(raw.sink.Get(), 99), S_FALSE);
     using OnCommandUpdateUI = HRESULT(STDMETHODCALLTYPE*)(void*, LONG, LONG*, BSTR*, LONG*);
     LONG flags = 5;
     BSTR text = nullptr;
     LONG bitmap = 9;
-    EXPECT_EQ(SlotFunction<OnCommandUpdateUI>(raw.sink, kSlotOnCommandUpdateUI)(raw.sink, 0, &flags, &text, &bitmap),
+    EXPECT_EQ(SlotFunction<OnCommandUpdateUI>(raw.sink.Get(), kSlotOnCommandUpdateUI)(raw.sink.Get(), 0, &flags, &text,
+                                                                                      &bitmap),
               S_OK);
     EXPECT_EQ(flags, 5);
     EXPECT_EQ(text, nullptr);
@@ -342,9 +339,9 @@ TEST_F(AddInTest, AHostOfRawTablesIsServedThroughItsOwnSlotsAndIdentifiers)
 
     // The environment's identifier goes back as given, a null one as null.
     raw.calls.clear();
-    EXPECT_EQ(OnConnectToEnvironment(addIn.Get(), Bstr(wintest::kPartEnvironment).Get()), S_OK);
+    EXPECT_EQ(OnConnectToEnvironment(addIn.Get(), Bstr(win_test::kPartEnvironment).Get()), S_OK);
     EXPECT_EQ(raw.calls, (Calls{"SetAddInInfo", "AddCommandBarButton", "AddCommandBarButton", "AddCommandBarButton"}));
-    EXPECT_EQ(raw.environment, wintest::kPartEnvironment);
+    EXPECT_EQ(raw.environment, win_test::kPartEnvironment);
     EXPECT_FALSE(raw.environmentNull);
     EXPECT_EQ(OnConnectToEnvironment(addIn.Get(), nullptr), S_OK);
     EXPECT_TRUE(raw.environmentNull);
@@ -378,11 +375,11 @@ TEST_F(AddInTest, HostAnswersWithoutObjectsOrWithOtherFailuresAreReturnedWithout
         RawHost raw(library);
         c.answer(raw);
         ComPtr<ISolidEdgeAddIn> connecting;
-        ASSERT_EQ(library.CreateAddIn(wintest::kClsidPelorinAddIn, connecting), S_OK);
+        ASSERT_EQ(library.CreateAddIn(win_test::kClsidPelorinAddIn, connecting), S_OK);
         EXPECT_EQ(OnConnection(connecting.Get(), raw, true), c.expected);
         if (FAILED(c.expected)) {
             EXPECT_EQ(std::count(raw.calls.begin(), raw.calls.end(), "SetConnectedFlag 1"), 0);
-            EXPECT_EQ(raw.sink, nullptr);
+            EXPECT_EQ(raw.sink.Get(), nullptr);
             // The add-in object denies error information for its interface, so it leaves none.
             EXPECT_FALSE(HasErrorInfo());
         }
@@ -405,7 +402,7 @@ TEST_F(AddInTest, ErrorInformationIsOfferedForTheHostsAddInInterfaceAloneAndTheS
 
     RawHost raw(library);
     ASSERT_EQ(OnConnection(addIn.Get(), raw), S_OK);
-    ASSERT_NE(raw.sink, nullptr);
+    ASSERT_NE(raw.sink.Get(), nullptr);
     void* object = nullptr;
     EXPECT_EQ(raw.sink->QueryInterface(IID_ISupportErrorInfo, &object), E_NOINTERFACE);
     EXPECT_EQ(raw.sink->QueryInterface(IID_IDispatch, &object), E_NOINTERFACE);
@@ -414,7 +411,7 @@ TEST_F(AddInTest, ErrorInformationIsOfferedForTheHostsAddInInterfaceAloneAndTheS
 
 TEST_F(AddInTest, ASinkThatCannotBeAllocatedFailsTheConnectionWhichDisconnectsAsUsual)
 {
-    wintest::NextAllocationFails memory(library.Module());
+    test_kit::NextAllocationFails memory(library.Module());
     ASSERT_TRUE(memory.Active());
     RawHost raw(library);
     // The sink is the first allocation after the AddIn object is queried.

@@ -15,14 +15,14 @@
 #include "tests/kit/html_help_recorder.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/test_folders.h"
 #include "tests/kit/wide_text.h"
 #include "tests/win/addin_fixture.h"
 
 namespace {
 
-using wintest::Utf8;
-using wintest::Wide;
+using test_kit::Utf8;
+using test_kit::Wide;
 
 // Pelorin.dll, renamed to `dllName`, and the libraries it needs (with or without the help file),
 // copied into `folder` below a fresh temporary folder; all of it goes at the end of scope.
@@ -30,7 +30,7 @@ class PlacedAddIn {
 public:
     PlacedAddIn(const std::wstring& folder, const std::wstring& dllName, bool withHelpFile)
     {
-        std::wstring source = wintest::PelorinDllPath();
+        std::wstring source = win_test::PelorinDllPath();
         source.resize(source.find_last_of(L'\\') + 1);
         m_folder = Wide(m_root.path());  // ASCII
         for (std::size_t start = 0; start <= folder.size();) {
@@ -68,7 +68,7 @@ public:
     std::wstring Folder() const { return m_folder; }
 
 private:
-    test_support::ScratchDir m_root;
+    test_kit::ScratchDir m_root;
     std::wstring m_folder;
     std::vector<std::wstring> m_folders;
     std::vector<std::wstring> m_files;
@@ -79,8 +79,8 @@ private:
 struct HelpRun {
     std::vector<std::string> shellFiles;
     HRESULT commandHelp = E_FAIL;
-    std::vector<wintest::HtmlHelpCall> viewerCalls;
-    std::vector<wintest::SeenDialog> dialogs;
+    std::vector<test_kit::HtmlHelpCall> viewerCalls;
+    std::vector<test_kit::SeenDialog> dialogs;
 };
 
 HelpRun RunHelp(const std::wstring& dllPath, bool helpCommand)
@@ -91,21 +91,21 @@ HelpRun RunHelp(const std::wstring& dllPath, bool helpCommand)
     sehost::SimHost host;
     ComPtr<ISolidEdgeAddIn> addIn;
     EXPECT_TRUE(library.Loaded()) << "LoadLibrary failed with " << library.LoadError();
-    if (!library.Loaded() || library.CreateAddIn(wintest::kClsidPelorinAddIn, addIn) != S_OK ||
+    if (!library.Loaded() || library.CreateAddIn(win_test::kClsidPelorinAddIn, addIn) != S_OK ||
         addIn->OnConnection(host.Application(), 0, host.AddIn()) != S_OK) {
         ADD_FAILURE() << "the add-in did not connect";
         return run;
     }
     {
-        wintest::ShellCallRecorder shell(library.Module());
-        wintest::HtmlHelpRecorder viewer(library.Module());
+        test_kit::ShellCallRecorder shell(library.Module());
+        test_kit::HtmlHelpRecorder viewer(library.Module());
         EXPECT_TRUE(shell.Active() && viewer.Active());
-        wintest::ScriptedUser user;
+        test_kit::ScriptedUser user;
         if (helpCommand) {
             EXPECT_EQ(host.FireCommand(1), S_OK);
         }
         run.commandHelp = host.FireCommandHelp(0, HELP_CONTEXT, 0);
-        for (const wintest::ShellCall& call : shell.Calls())
+        for (const test_kit::ShellCall& call : shell.Calls())
             run.shellFiles.push_back(call.file);
         run.viewerCalls = viewer.Calls();
         run.dialogs = user.Seen();

@@ -14,10 +14,11 @@
 #include "tests/kit/html_help_recorder.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
+#include "com/Bstr.h"
 #include "tests/win/addin_fixture.h"
 
-using wintest::Interaction;
+using test_kit::Interaction;
 
 namespace {
 
@@ -26,13 +27,13 @@ bool EndsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class RoutingTest : public wintest::AddInTest {
+class RoutingTest : public win_test::AddInTest {
 protected:
     void SetUp() override
     {
         AddInTest::SetUp();
-        shell = std::make_unique<wintest::ShellCallRecorder>(library.Module());
-        viewer = std::make_unique<wintest::HtmlHelpRecorder>(library.Module());
+        shell = std::make_unique<test_kit::ShellCallRecorder>(library.Module());
+        viewer = std::make_unique<test_kit::HtmlHelpRecorder>(library.Module());
         ASSERT_TRUE(shell->Active());
         ASSERT_TRUE(viewer->Active());
         ASSERT_EQ(Connect(), S_OK);
@@ -41,14 +42,14 @@ protected:
     }
 
     std::size_t ShellCalls() const { return shell->Calls().size(); }
-    wintest::ShellCall LastShellCall() const
+    test_kit::ShellCall LastShellCall() const
     {
-        return shell->Calls().empty() ? wintest::ShellCall() : shell->Calls().back();
+        return shell->Calls().empty() ? test_kit::ShellCall() : shell->Calls().back();
     }
 
     // Destroyed before the fixture's DLL is freed.
-    std::unique_ptr<wintest::ShellCallRecorder> shell;
-    std::unique_ptr<wintest::HtmlHelpRecorder> viewer;
+    std::unique_ptr<test_kit::ShellCallRecorder> shell;
+    std::unique_ptr<test_kit::HtmlHelpRecorder> viewer;
 };
 
 }  // namespace
@@ -59,7 +60,7 @@ TEST_F(RoutingTest, OnCommandRunsTheCommandOfItsIdAndNothingElse)
 
     {
         SCOPED_TRACE("0: Export, as far as the save dialog");
-        wintest::ScriptedUser user;
+        test_kit::ScriptedUser user;
         user.Expect(Interaction::Cancel());
         EXPECT_EQ(host.FireCommand(0), S_OK);
         EXPECT_TRUE(user.Satisfied()) << user.Report();
@@ -70,7 +71,7 @@ TEST_F(RoutingTest, OnCommandRunsTheCommandOfItsIdAndNothingElse)
     {
         SCOPED_TRACE("1: Help");
         host.Journal().Clear();
-        wintest::ScriptedUser user;
+        test_kit::ScriptedUser user;
         EXPECT_EQ(host.FireCommand(1), S_OK);
         EXPECT_TRUE(user.Seen().empty()) << user.Report();
         EXPECT_EQ(ShellCalls(), 1u);
@@ -82,7 +83,7 @@ TEST_F(RoutingTest, OnCommandRunsTheCommandOfItsIdAndNothingElse)
     {
         SCOPED_TRACE("2: About");
         host.Journal().Clear();
-        wintest::ScriptedUser user;
+        test_kit::ScriptedUser user;
         user.Expect(Interaction::Dialog(IDOK));
         EXPECT_EQ(host.FireCommand(2), S_OK);
         ASSERT_TRUE(user.Satisfied()) << user.Report();
@@ -94,7 +95,7 @@ TEST_F(RoutingTest, OnCommandRunsTheCommandOfItsIdAndNothingElse)
     for (LONG id : {3L, -1L, 2147483647L}) {
         SCOPED_TRACE(id);
         host.Journal().Clear();
-        wintest::ScriptedUser user;
+        test_kit::ScriptedUser user;
         EXPECT_EQ(host.FireCommand(id), S_FALSE);
         EXPECT_TRUE(user.Seen().empty()) << user.Report();
         EXPECT_TRUE(host.Journal().Entries().empty()) << host.Journal().Describe();
@@ -105,8 +106,8 @@ TEST_F(RoutingTest, OnCommandRunsTheCommandOfItsIdAndNothingElse)
 
 TEST_F(RoutingTest, HelpOnACommandOpensItsPageOfTheCompiledHelpFile)
 {
-    const std::string helpFile = wintest::BinFolder() + "Pelorin.chm";
-    const std::string compiledHelp = test_support::ReadFile(helpFile);
+    const std::string helpFile = win_test::BinFolder() + "Pelorin.chm";
+    const std::string compiledHelp = test_kit::ReadFile(helpFile);
     ASSERT_FALSE(compiledHelp.empty()) << helpFile;
     char system[MAX_PATH] = "";
     GetSystemDirectoryA(system, MAX_PATH);
@@ -130,11 +131,11 @@ TEST_F(RoutingTest, HelpOnACommandOpensItsPageOfTheCompiledHelpFile)
         SCOPED_TRACE(testing::Message() << c.helpCommand << ", " << c.commandId);
         viewer->Clear();
         viewer->Answer(c.viewerOpens ? GetDesktopWindow() : nullptr);
-        wintest::ScriptedUser user;
+        test_kit::ScriptedUser user;
         EXPECT_EQ(host.FireCommandHelp(reinterpret_cast<__int3264>(window), c.helpCommand, c.commandId), c.expected);
         EXPECT_TRUE(user.Seen().empty()) << user.Report();
         ASSERT_EQ(viewer->Calls().size(), 1u);
-        const wintest::HtmlHelpCall& call = viewer->Calls()[0];
+        const test_kit::HtmlHelpCall& call = viewer->Calls()[0];
         EXPECT_EQ(lstrcmpiA(call.library.c_str(), (std::string(system) + "\\hhctrl.ocx").c_str()), 0) << call.library;
         EXPECT_EQ(call.owner, window);
         EXPECT_EQ(call.file, helpFile);
@@ -161,7 +162,7 @@ TEST_F(RoutingTest, UpdateUILeavesTheCommandAsTheHostHasIt)
 {
     LONG flags = 0x5A5A;
     BSTR text = SysAllocString(L"Export...");
-    BSTR given = text;
+    const BSTR given = text;
     LONG bitmap = 77;
     for (LONG id : {0L, 2L, 3L, -1L}) {
         SCOPED_TRACE(id);
@@ -171,6 +172,6 @@ TEST_F(RoutingTest, UpdateUILeavesTheCommandAsTheHostHasIt)
         EXPECT_EQ(bitmap, 77);
     }
     EXPECT_STREQ(text, L"Export...");
-    SysFreeString(text);
+    const Bstr left = Bstr::Attach(text);  // whatever text the calls left is the test's to free
     EXPECT_EQ(host.FireCommandUpdateUI(0, nullptr, nullptr, nullptr), S_OK);
 }

@@ -24,21 +24,19 @@
 #include "tests/kit/import_hook.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/stack_com_object.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
 #include "tests/kit/wide_text.h"
+#include "tests/win/extraction_fixture.h"
 #include "tlmio/TLMIO.h"
 #include "tools/sehost/sim_host.h"
 
+using extraction_test::Ref;
+
 namespace {
 
-using wintest::Interaction;
+using test_kit::Interaction;
 
 constexpr char kTitle[] = "Pelorin for Solid Edge 20 version 1.0";
-
-ComPtr<IDispatch> Ref(IDispatch* object)
-{
-    return ComPtr<IDispatch>(object);
-}
 
 // The library's error getters as the test program imports them from TLMIO.dll.
 constexpr char kStlGetError[] = "_ZN6TLMSTL9GetErrorWB5cxx11Ev";
@@ -50,41 +48,31 @@ std::wstring NoReason()
     return std::wstring();
 }
 
-// Points "temp" at a fresh folder for the test.
-class ExportFailureTest : public ::testing::Test {
+// The extraction's fixture, with the product's title built.
+class ExportFailureTest : public ExtractionTest {
 protected:
     void SetUp() override
     {
-        const char* previous = std::getenv("temp");
-        m_previousTemp = previous ? previous : "";
-        _putenv_s("temp", m_temp.path().c_str());
+        ExtractionTest::SetUp();
         BuildProductIdentity(Ref(m_host.Application()));
     }
-    void TearDown() override { _putenv_s("temp", m_previousTemp.c_str()); }
 
     // Exports to `target`, which exists and is held open without sharing, so the writer fails;
     // the one message the user saw.
-    wintest::SeenDialog ExportToLockedFile()
+    test_kit::SeenDialog ExportToLockedFile()
     {
         std::string target = m_out.File("locked.3dm");
-        test_support::WriteFile(target, "old content");
+        test_kit::WriteFile(target, "old content");
         HANDLE locked = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         EXPECT_NE(locked, INVALID_HANDLE_VALUE);
-        wintest::ScriptedUser user;
+        test_kit::ScriptedUser user;
         user.Expect(Interaction::SaveAs(target)).Expect(Interaction::Message(IDYES)).Expect(Interaction::Message(IDOK));
         EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 0);
         CloseHandle(locked);
         EXPECT_TRUE(user.Satisfied()) << user.Report();
-        EXPECT_EQ(test_support::ReadFile(target), "old content");
-        return user.Seen().size() == 3 ? user.Seen()[2] : wintest::SeenDialog();
+        EXPECT_EQ(test_kit::ReadFile(target), "old content");
+        return user.Seen().size() == 3 ? user.Seen()[2] : test_kit::SeenDialog();
     }
-
-    test_support::ScratchDir m_temp;
-    test_support::ScratchDir m_out;
-    sehost::SimHost m_host;
-
-private:
-    std::string m_previousTemp;
 };
 
 // What the save dialog was given.
@@ -98,9 +86,9 @@ DialogSeen g_dialogSeen;
 BOOL WINAPI RecordSaveDialog(LPOPENFILENAMEW dialog)
 {
     g_dialogSeen.flags = dialog->Flags;
-    g_dialogSeen.defaultExtension = dialog->lpstrDefExt ? wintest::Utf8(dialog->lpstrDefExt) : "(none)";
+    g_dialogSeen.defaultExtension = dialog->lpstrDefExt ? test_kit::Utf8(dialog->lpstrDefExt) : "(none)";
     for (const wchar_t* part = dialog->lpstrFilter; part && *part; part += std::wcslen(part) + 1)
-        g_dialogSeen.filter += wintest::Utf8(part) + '|';
+        g_dialogSeen.filter += test_kit::Utf8(part) + '|';
     return FALSE;  // as if cancelled
 }
 
@@ -151,13 +139,13 @@ void WINAPI CountedTaskFree(LPVOID block)
 
 TEST_F(ExportFailureTest, WithoutTheReadersReasonTheMessageNamesReadingTheModel)
 {
-    wintest::ImportInterception reason(GetModuleHandleA(nullptr), "TLMIO.dll", kStlGetError,
-                                       reinterpret_cast<void*>(&NoReason));
+    test_kit::ImportInterception reason(GetModuleHandleA(nullptr), "TLMIO.dll", kStlGetError,
+                                        reinterpret_cast<void*>(&NoReason));
     ASSERT_TRUE(reason.Active());
     m_host.Config().saveWrites = sehost::SaveWrites::Bytes;
     m_host.Config().saveBytes = "solid x\nfacet normal 0 0 1\nouter loop\n";
 
-    wintest::ScriptedUser user;
+    test_kit::ScriptedUser user;
     user.Expect(Interaction::Message(IDOK));
     EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 0);
     ASSERT_TRUE(user.Satisfied()) << user.Report();
@@ -167,15 +155,15 @@ TEST_F(ExportFailureTest, WithoutTheReadersReasonTheMessageNamesReadingTheModel)
 
 TEST_F(ExportFailureTest, TheWritersFailureIsItsTextExactlyOrWithoutOneNamesWritingTheFile)
 {
-    wintest::SeenDialog message = ExportToLockedFile();
-    std::string writerText = wintest::Utf8(TLM3DM::GetErrorW());
+    test_kit::SeenDialog message = ExportToLockedFile();
+    std::string writerText = test_kit::Utf8(TLM3DM::GetErrorW());
     ASSERT_FALSE(writerText.empty());
     EXPECT_EQ(message.text, writerText);
     EXPECT_EQ(message.caption, kTitle);
     EXPECT_EQ(message.icon, UINT(MB_ICONEXCLAMATION));
 
-    wintest::ImportInterception reason(GetModuleHandleA(nullptr), "TLMIO.dll", k3dmGetError,
-                                       reinterpret_cast<void*>(&NoReason));
+    test_kit::ImportInterception reason(GetModuleHandleA(nullptr), "TLMIO.dll", k3dmGetError,
+                                        reinterpret_cast<void*>(&NoReason));
     ASSERT_TRUE(reason.Active());
     message = ExportToLockedFile();
     EXPECT_EQ(message.text, "Unable to write the 3DM file");
@@ -184,13 +172,13 @@ TEST_F(ExportFailureTest, TheWritersFailureIsItsTextExactlyOrWithoutOneNamesWrit
 
 TEST_F(ExportFailureTest, TheSaveDialogHidesTheReadOnlyBoxAndPromptsBeforeReplacing)
 {
-    wintest::ImportInterception dialog(GetModuleHandleA(nullptr), "comdlg32.dll", "GetSaveFileNameW",
-                                       reinterpret_cast<void*>(&RecordSaveDialog));
-    wintest::ImportInterception error(GetModuleHandleA(nullptr), "comdlg32.dll", "CommDlgExtendedError",
-                                      reinterpret_cast<void*>(&NoDialogError));
+    test_kit::ImportInterception dialog(GetModuleHandleA(nullptr), "comdlg32.dll", "GetSaveFileNameW",
+                                        reinterpret_cast<void*>(&RecordSaveDialog));
+    test_kit::ImportInterception error(GetModuleHandleA(nullptr), "comdlg32.dll", "CommDlgExtendedError",
+                                       reinterpret_cast<void*>(&NoDialogError));
     ASSERT_TRUE(dialog.Active() && error.Active());
     g_dialogSeen = DialogSeen();
-    wintest::ScriptedUser user;
+    test_kit::ScriptedUser user;
     EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 0);
     EXPECT_TRUE(user.Seen().empty()) << user.Report();
 
@@ -203,8 +191,8 @@ TEST_F(ExportFailureTest, TheSaveDialogHidesTheReadOnlyBoxAndPromptsBeforeReplac
 
 TEST_F(ExportFailureTest, AFailureInsideTheCommandThatIsNoComErrorIsOneMessageAndTheCommandReturns)
 {
-    wintest::ImportInterception dialog(GetModuleHandleA(nullptr), "comdlg32.dll", "GetSaveFileNameW",
-                                       reinterpret_cast<void*>(&ThrowingSaveDialog));
+    test_kit::ImportInterception dialog(GetModuleHandleA(nullptr), "comdlg32.dll", "GetSaveFileNameW",
+                                        reinterpret_cast<void*>(&ThrowingSaveDialog));
     ASSERT_TRUE(dialog.Active());
     const struct {
         Inside thrown;
@@ -217,33 +205,34 @@ TEST_F(ExportFailureTest, AFailureInsideTheCommandThatIsNoComErrorIsOneMessageAn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         g_thrown = c.thrown;
-        wintest::ScriptedUser user;
+        test_kit::ScriptedUser user;
         user.Expect(Interaction::Message(IDOK));
         EXPECT_NO_THROW(OnExportCommand(Ref(m_host.Application())));
         ASSERT_TRUE(user.Satisfied()) << user.Report();
         EXPECT_EQ(user.Seen()[0].text, c.text);
         EXPECT_EQ(user.Seen()[0].caption, kTitle);
         EXPECT_EQ(m_host.ApplicationRefCount(), 1u);
-        EXPECT_FALSE(test_support::FileExists(m_temp.File("TLMTemp.stl")));
+        EXPECT_FALSE(test_kit::FileExists(m_temp.File("TLMTemp.stl")));
     }
 }
 
 TEST(HostErrorText, WithoutMemoryForTheHostsReasonTheCallersMessageStaysAndNothingLeaks)
 {
-    wintest::HostErrorInfo info;
+    test_kit::HostErrorInfo info;
     ComError error(DISP_E_EXCEPTION, "saving the document as STL", ComPtr<IErrorInfo>(&info));
     ASSERT_EQ(std::string(ErrorInfoDescription(error)), "The host could not complete the request.");
 
     HMODULE self = GetModuleHandleA(nullptr);
-    wintest::ImportInterception alloc(self, "ole32.dll", "CoTaskMemAlloc", reinterpret_cast<void*>(&CountedTaskAlloc));
-    wintest::ImportInterception taskFree(self, "ole32.dll", "CoTaskMemFree", reinterpret_cast<void*>(&CountedTaskFree));
+    test_kit::ImportInterception alloc(self, "ole32.dll", "CoTaskMemAlloc", reinterpret_cast<void*>(&CountedTaskAlloc));
+    test_kit::ImportInterception taskFree(self, "ole32.dll", "CoTaskMemFree",
+                                          reinterpret_cast<void*>(&CountedTaskFree));
     ASSERT_TRUE(alloc.Active() && taskFree.Active());
     g_realTaskAlloc = reinterpret_cast<TaskAlloc>(alloc.Original());
     g_realTaskFree = reinterpret_cast<TaskFree>(taskFree.Original());
     g_taskBlocks = 0;
 
     // The conversion's buffer is taken; the text made from it finds no memory.
-    wintest::NextAllocationFails memory(self);
+    test_kit::NextAllocationFails memory(self);
     ASSERT_TRUE(memory.Active());
     CString reason("unchanged");
     memory.Arm();

@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
+#include "tests/kit/test_folders.h"
 #include "tests/win/addin_fixture.h"
 #include "tests/win/watchdog.h"
 #include "tools/sehost/failure_argument.h"
@@ -78,10 +79,10 @@ bool CallFailed(const std::vector<sehost::JournalEntry>& journal, const std::str
 
 TEST(HostCallSweep, EveryHostCallFailingInEachWayKeepsTheSessionsChecks)
 {
-    wintest::AddInRegistration registration;
+    win_test::AddInRegistration registration;
     ASSERT_EQ(registration.Result(), S_OK);
-    test_support::ScratchDir temp;
-    test_support::ScratchDir out;
+    test_kit::ScratchDir temp;
+    test_kit::ScratchDir out;
     TemporaryFolderVariable tempVariable(temp.path());
 
     sehost::SessionOptions normal;
@@ -89,7 +90,7 @@ TEST(HostCallSweep, EveryHostCallFailingInEachWayKeepsTheSessionsChecks)
     normal.print = false;
     sehost::SessionResult first;
     {
-        wintest::Watchdog guard(kSecondsPerSession, "the session without failures");
+        win_test::Watchdog guard(kSecondsPerSession, "the session without failures");
         first = sehost::RunScriptedSession(normal);
     }
     ASSERT_TRUE(first.failedChecks.empty()) << Lines(first.failedChecks);
@@ -112,13 +113,13 @@ TEST(HostCallSweep, EveryHostCallFailingInEachWayKeepsTheSessionsChecks)
                 // Every other run finds an earlier file at the 3DM path, which a failure must leave as it was.
                 DeleteFileA(normal.exportPath.c_str());
                 if (sessions % 2 == 1) {
-                    test_support::WriteFile(normal.exportPath, earlierFile);
+                    test_kit::WriteFile(normal.exportPath, earlierFile);
                 }
                 sehost::SessionOptions options = normal;
                 options.failures[key] = sehost::HostFailure(kind, occurrence);
                 sehost::SessionResult result;
                 {
-                    wintest::Watchdog guard(kSecondsPerSession, command);
+                    win_test::Watchdog guard(kSecondsPerSession, command);
                     result = sehost::RunScriptedSession(options);
                 }
                 ++sessions;

@@ -23,16 +23,16 @@ BOOL WINAPI RecordWinHelp(HWND, LPCSTR, UINT command, ULONG_PTR)
 TEST(ImportHook, RedirectsAndRestoresAModulesImports)
 {
     HMODULE self = GetModuleHandleA(nullptr);
-    void* shellBefore = wintest::ImportedAddress(self, "shell32", "ShellExecuteW");
-    void* helpBefore = wintest::ImportedAddress(self, "USER32.DLL", "WinHelpA");
+    void* shellBefore = test_kit::ImportedAddress(self, "shell32", "ShellExecuteW");
+    void* helpBefore = test_kit::ImportedAddress(self, "USER32.DLL", "WinHelpA");
     ASSERT_NE(shellBefore, nullptr);
     ASSERT_NE(helpBefore, nullptr);
     {
-        wintest::ShellCallRecorder shell(self);
-        wintest::ImportInterception help(self, "user32", "WinHelpA", reinterpret_cast<void*>(&RecordWinHelp));
+        test_kit::ShellCallRecorder shell(self);
+        test_kit::ImportInterception help(self, "user32", "WinHelpA", reinterpret_cast<void*>(&RecordWinHelp));
         ASSERT_TRUE(shell.Active());
         ASSERT_TRUE(help.Active());
-        EXPECT_NE(wintest::ImportedAddress(self, "shell32", "ShellExecuteW"), shellBefore);
+        EXPECT_NE(test_kit::ImportedAddress(self, "shell32", "ShellExecuteW"), shellBefore);
         EXPECT_EQ(help.Original(), helpBefore);
 
         HINSTANCE result = ShellExecuteW(nullptr, L"open", L"C:\\help\\Łódź.chm", nullptr, nullptr, SW_SHOWNORMAL);
@@ -42,12 +42,12 @@ TEST(ImportHook, RedirectsAndRestoresAModulesImports)
         EXPECT_TRUE(WinHelpA(nullptr, "C:\\help\\Pelorin.hlp", HELP_FINDER, 0));
         EXPECT_EQ(g_helpCommand, UINT(HELP_FINDER));
     }
-    EXPECT_EQ(wintest::ImportedAddress(self, "shell32", "ShellExecuteW"), shellBefore);
-    EXPECT_EQ(wintest::ImportedAddress(self, "user32", "WinHelpA"), helpBefore);
+    EXPECT_EQ(test_kit::ImportedAddress(self, "shell32", "ShellExecuteW"), shellBefore);
+    EXPECT_EQ(test_kit::ImportedAddress(self, "user32", "WinHelpA"), helpBefore);
 
     // What the module does not import stays as it is.
     void* dummy = reinterpret_cast<void*>(&RecordWinHelp);
-    EXPECT_FALSE(wintest::ImportInterception(self, "user32", "NoSuchFunction", dummy).Active());
-    EXPECT_FALSE(wintest::ImportInterception(self, "nosuch.dll", "WinHelpA", dummy).Active());
-    EXPECT_EQ(wintest::InterceptImport(nullptr, "user32", "WinHelpA", dummy), nullptr);
+    EXPECT_FALSE(test_kit::ImportInterception(self, "user32", "NoSuchFunction", dummy).Active());
+    EXPECT_FALSE(test_kit::ImportInterception(self, "nosuch.dll", "WinHelpA", dummy).Active());
+    EXPECT_EQ(test_kit::InterceptImport(nullptr, "user32", "WinHelpA", dummy), nullptr);
 }

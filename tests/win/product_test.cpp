@@ -18,7 +18,6 @@
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
 #include "tests/kit/stack_com_object.h"
-#include "tests/kit/test_support.h"
 #include "tlmgui/TLMGUI.h"
 #include "tools/sehost/sim_host.h"
 
@@ -100,7 +99,7 @@ TEST(HelpCommand, HelpFileLiesBesideTheModule)
 
 TEST(HelpCommand, OpensTheHelpFileOrSaysItCannot)
 {
-    wintest::ShellCallRecorder shell(GetModuleHandleA(nullptr));
+    test_kit::ShellCallRecorder shell(GetModuleHandleA(nullptr));
     ASSERT_TRUE(shell.Active());
     struct Case {
         INT_PTR shellAnswer;
@@ -112,14 +111,14 @@ TEST(HelpCommand, OpensTheHelpFileOrSaysItCannot)
         host.Config().version = "100.00.00";
         shell.Clear();
         shell.Answer(c.shellAnswer);
-        wintest::ScriptedUser user;
+        test_kit::ScriptedUser user;
         if (c.message)
-            user.Expect(wintest::Interaction::Message(IDOK));
+            user.Expect(test_kit::Interaction::Message(IDOK));
         OnHelpCommand(Ref(host.Application()));
 
         ASSERT_TRUE(user.Satisfied()) << user.Report();
         EXPECT_EQ(shell.Calls().size(), 1u);
-        const wintest::ShellCall call = shell.Calls().empty() ? wintest::ShellCall() : shell.Calls().back();
+        const test_kit::ShellCall call = shell.Calls().empty() ? test_kit::ShellCall() : shell.Calls().back();
         EXPECT_EQ(call.owner, nullptr);
         EXPECT_EQ(call.verb, "open");
         EXPECT_EQ(call.file, ExeFolder() + "Pelorin.chm");
@@ -140,11 +139,11 @@ TEST(AboutCommand, ShowsTheAboutBoxWithTheTitleAndNoOwner)
 {
     sehost::SimHost host;
     host.Config().version = "100.00.00";
-    wintest::ScriptedUser user;
-    user.Expect(wintest::Interaction::Dialog(IDOK));
+    test_kit::ScriptedUser user;
+    user.Expect(test_kit::Interaction::Dialog(IDOK));
     OnAboutCommand(Ref(host.Application()));
     ASSERT_TRUE(user.Satisfied()) << user.Report();
-    const wintest::SeenDialog& about = user.Seen()[0];
+    const test_kit::SeenDialog& about = user.Seen()[0];
     EXPECT_EQ(about.caption, "Pelorin for Solid Edge ST version 1.0");
     EXPECT_EQ(about.owner, nullptr);
     std::string texts;
@@ -162,12 +161,12 @@ TEST(Commands, AFailingHostCallShowsOneMessageAndGoesNoFurther)
     sehost::SimHost host;
     host.Config().failures["Version"] = E_ACCESSDENIED;
     ProductTitle[0] = 0;  // no title built yet: the message needs its fallback caption
-    wintest::ScriptedUser user;
-    user.Expect(wintest::Interaction::Message(IDOK)).Expect(wintest::Interaction::Message(IDOK));
+    test_kit::ScriptedUser user;
+    user.Expect(test_kit::Interaction::Message(IDOK)).Expect(test_kit::Interaction::Message(IDOK));
     OnAboutCommand(Ref(host.Application()));
     OnHelpCommand(Ref(host.Application()));
     ASSERT_TRUE(user.Satisfied()) << user.Report();
-    for (const wintest::SeenDialog& seen : user.Seen()) {
+    for (const test_kit::SeenDialog& seen : user.Seen()) {
         EXPECT_EQ(seen.caption, "Pelorin for Solid Edge");
         EXPECT_NE(seen.text.find("reading the host's version"), std::string::npos) << seen.text;
         EXPECT_NE(seen.text.find("0x80070005"), std::string::npos) << seen.text;
@@ -189,10 +188,10 @@ TEST(AboutCommand, AnAboutBoxWithoutMemoryStillShowsTheTitleAndThrowsNothing)
 {
     HMODULE gui = GetModuleHandleA("TLMGUI.dll");
     ASSERT_NE(gui, nullptr);
-    wintest::NextAllocationFails memory(gui);
+    test_kit::NextAllocationFails memory(gui);
     ASSERT_TRUE(memory.Active());
-    wintest::ScriptedUser user;
-    user.Expect(wintest::Interaction::Message(IDOK));
+    test_kit::ScriptedUser user;
+    user.Expect(test_kit::Interaction::Message(IDOK));
     memory.Arm();
     EXPECT_NO_THROW(TLMGUIUtils::About(CString("Pelorin for Solid Edge 20 version 1.0"), nullptr));
     EXPECT_FALSE(memory.Armed()) << "the about box allocated nothing";
@@ -204,14 +203,14 @@ TEST(AboutCommand, AnAboutBoxWithoutMemoryStillShowsTheTitleAndThrowsNothing)
 
 TEST(Commands, AHostReasonThatCannotBeConvertedLeavesNoStringBehind)
 {
-    wintest::HostErrorInfo info;
+    test_kit::HostErrorInfo info;
     ComError error(DISP_E_EXCEPTION, "saving the document as STL", ComPtr<IErrorInfo>(&info));
-    wintest::AutomationLedger ledger;
+    test_kit::AutomationLedger ledger;
     ASSERT_TRUE(ledger.Watch(GetModuleHandleA(nullptr)));
     CString text;
     {
-        wintest::ImportInterception noMemory(GetModuleHandleA(nullptr), "ole32.dll", "CoTaskMemAlloc",
-                                             reinterpret_cast<void*>(&NoTaskMemory));
+        test_kit::ImportInterception noMemory(GetModuleHandleA(nullptr), "ole32.dll", "CoTaskMemAlloc",
+                                              reinterpret_cast<void*>(&NoTaskMemory));
         ASSERT_TRUE(noMemory.Active());
         EXPECT_NO_THROW(text = DescribeCommandFailure("Export", error));
     }

@@ -9,6 +9,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module/Registrar.h"
@@ -82,7 +83,7 @@ void* g_loadString = nullptr;
 // HKEY_LOCAL_MACHINE, the script's last, are refused.
 class RefusingRegistrar final : public IRegistrar {
 public:
-    explicit RefusingRegistrar(IRegistrar* real) : m_real(real) {}
+    explicit RefusingRegistrar(ComPtr<IRegistrar> real) : m_real(std::move(real)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
         if (iid != IID_IUnknown && iid != kIidRegistrar) {
@@ -97,10 +98,8 @@ public:
     ULONG STDMETHODCALLTYPE Release() override
     {
         ULONG references = --m_references;
-        if (references == 0) {
-            m_real->Release();
+        if (references == 0)
             delete this;
-        }
         return references;
     }
     HRESULT STDMETHODCALLTYPE AddReplacement(LPCOLESTR key, LPCOLESTR item) override
@@ -126,7 +125,7 @@ public:
 
 private:
     ULONG m_references = 0;
-    IRegistrar* m_real;
+    ComPtr<IRegistrar> m_real;
 };
 
 HRESULT WINAPI AnsweringCoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* object)
@@ -139,15 +138,13 @@ HRESULT WINAPI AnsweringCoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD 
         return real(clsid, outer, context, iid, object);
     if (FAILED(g_answers.registrarCreation))
         return g_answers.registrarCreation;
-    IRegistrar* registrar = nullptr;
-    HRESULT hr = real(clsid, outer, context, kIidRegistrar, reinterpret_cast<void**>(&registrar));
+    ComPtr<IRegistrar> registrar;
+    HRESULT hr =
+        real(clsid, outer, context, kIidRegistrar, reinterpret_cast<void**>(registrar.ReleaseAndGetAddressOf()));
     if (FAILED(hr))
         return hr;
-    auto* refusing = new RefusingRegistrar(registrar);
-    refusing->AddRef();
-    hr = refusing->QueryInterface(iid, object);
-    refusing->Release();
-    return hr;
+    const ComPtr<RefusingRegistrar> refusing(new RefusingRegistrar(std::move(registrar)));
+    return refusing->QueryInterface(iid, object);
 }
 
 HRESULT WINAPI AnsweringLoadTypeLib(LPCOLESTR path, ITypeLib** library)
@@ -159,7 +156,7 @@ HRESULT WINAPI AnsweringLoadTypeLib(LPCOLESTR path, ITypeLib** library)
         *library = nullptr;
         return answer;
     }
-    return reinterpret_cast<decltype(&LoadTypeLib)>(g_loadTypeLib)(wintest::PelorinDllPath().c_str(), library);
+    return reinterpret_cast<decltype(&LoadTypeLib)>(g_loadTypeLib)(win_test::PelorinDllPath().c_str(), library);
 }
 
 HRESULT WINAPI RecordingRegisterTypeLib(ITypeLib*, LPCOLESTR path, LPCOLESTR helpFolder)
@@ -203,15 +200,15 @@ protected:
         EXPECT_TRUE(NoScriptValueLeft());
     }
 
-    sehost::AddInLibrary library{wintest::PelorinDllPath()};
-    wintest::ImportInterception coCreate{library.Module(), "ole32.dll", "CoCreateInstance",
-                                         reinterpret_cast<void*>(&AnsweringCoCreateInstance)};
-    wintest::ImportInterception loadTypeLib{library.Module(), "oleaut32.dll", "LoadTypeLib",
-                                            reinterpret_cast<void*>(&AnsweringLoadTypeLib)};
-    wintest::ImportInterception registerTypeLib{library.Module(), "oleaut32.dll", "RegisterTypeLib",
-                                                reinterpret_cast<void*>(&RecordingRegisterTypeLib)};
-    wintest::ImportInterception loadString{library.Module(), "user32.dll", "LoadStringA",
-                                           reinterpret_cast<void*>(&AnsweringLoadString)};
+    sehost::AddInLibrary library{win_test::PelorinDllPath()};
+    test_kit::ImportInterception coCreate{library.Module(), "ole32.dll", "CoCreateInstance",
+                                          reinterpret_cast<void*>(&AnsweringCoCreateInstance)};
+    test_kit::ImportInterception loadTypeLib{library.Module(), "oleaut32.dll", "LoadTypeLib",
+                                             reinterpret_cast<void*>(&AnsweringLoadTypeLib)};
+    test_kit::ImportInterception registerTypeLib{library.Module(), "oleaut32.dll", "RegisterTypeLib",
+                                                 reinterpret_cast<void*>(&RecordingRegisterTypeLib)};
+    test_kit::ImportInterception loadString{library.Module(), "user32.dll", "LoadStringA",
+                                            reinterpret_cast<void*>(&AnsweringLoadString)};
 };
 
 }  // namespace
@@ -225,7 +222,7 @@ TEST_F(RegistrationStepTest, AFailedRegistrationLeavesAnEarlierOneWorking)
     EXPECT_EQ(library.RegisterServer(), REGDB_E_CLASSNOTREG);
     EXPECT_TRUE(ScriptValuesInPlace()) << "the earlier registration's ProgIDs and help folders were taken";
     EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, std::string(kClassKey) + "\\InprocServer32", nullptr),
-              wintest::BinFolder() + "Pelorin.dll");
+              win_test::BinFolder() + "Pelorin.dll");
 
     // Failing after the script ran, it takes back nothing that was there before either.
     g_answers.registrarCreation = S_OK;
@@ -260,7 +257,7 @@ TEST_F(RegistrationStepTest, ALibraryThatDoesNotLoadFromTheDllIsLoadedBesideItAs
 {
     g_answers.loadTypeLib = {TYPE_E_CANTLOADLIBRARY};
     EXPECT_EQ(library.RegisterServer(), S_OK);
-    const std::wstring bin = Wide(wintest::BinFolder());
+    const std::wstring bin = Wide(win_test::BinFolder());
     EXPECT_EQ(g_answers.loadedPaths, (std::vector<std::wstring>{bin + L"Pelorin.dll", bin + L"Pelorin.tlb"}));
     ASSERT_EQ(g_answers.registeredPaths.size(), 1u);
     EXPECT_EQ(g_answers.registeredPaths[0].first, bin + L"Pelorin.tlb");
@@ -302,7 +299,7 @@ TEST_F(RegistrationStepTest, MissingStringsGiveTheFallbackTextsAndNoHelpEntry)
         EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, summaryKey, locale.c_str()).rfind(c.summaryStart, 0), 0u);
         EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, helpKey), c.help);
         if (c.help) {
-            EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, helpKey, locale.c_str()), wintest::BinFolder() + "Pelorin.chm");
+            EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, helpKey, locale.c_str()), win_test::BinFolder() + "Pelorin.chm");
         }
     }
 }

@@ -70,14 +70,14 @@ private:
 
 TEST(Registration, WithoutTheClassTextNothingIsWrittenToOrDeletedFromTheKeyOfAllClasses)
 {
-    sehost::AddInLibrary library(wintest::PelorinDllPath());
+    sehost::AddInLibrary library(win_test::PelorinDllPath());
     ASSERT_TRUE(library.Loaded()) << "LoadLibrary failed with " << library.LoadError();
     const std::vector<std::string> names = {"Help", "Summary", "Implemented Categories"};
     OthersKeys others(names);
     const DWORD classValues = ValueCount(HKEY_CLASSES_ROOT, "CLSID");
     {
-        wintest::ImportInterception guid(library.Module(), "ole32", "StringFromCLSID",
-                                         reinterpret_cast<void*>(&FailStringFromCLSID));
+        test_kit::ImportInterception guid(library.Module(), "ole32", "StringFromCLSID",
+                                          reinterpret_cast<void*>(&FailStringFromCLSID));
         ASSERT_TRUE(guid.Active());
 
         EXPECT_EQ(library.RegisterServer(), S_OK);  // the script and the type library do not need it

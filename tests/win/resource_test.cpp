@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "com/Bstr.h"
+#include "com/ComPtr.h"
+
 namespace {
 
 std::string BinFolder()
@@ -195,8 +198,8 @@ TEST(PelorinTypeLibrary, SixHiddenCreatableCoclassesWithImportedDefaults)
         std::string narrow = BinFolder() + "Pelorin.dll";
         path.assign(narrow.begin(), narrow.end());
     }
-    ITypeLib* library = nullptr;
-    ASSERT_EQ(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library), S_OK);
+    ComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.ReleaseAndGetAddressOf()), S_OK);
     TLIBATTR* attributes = nullptr;
     ASSERT_EQ(library->GetLibAttr(&attributes), S_OK);
     const GUID libraryId = {0xD8FBFAF3, 0x6891, 0x4C76, {0xAB, 0x75, 0x01, 0x11, 0x79, 0x3B, 0xF4, 0x6C}};
@@ -208,12 +211,12 @@ TEST(PelorinTypeLibrary, SixHiddenCreatableCoclassesWithImportedDefaults)
     EXPECT_EQ(attributes->wLibFlags & ~LIBFLAG_FHASDISKIMAGE, 0);  // the reader adds that one on load
     library->ReleaseTLibAttr(attributes);
 
-    BSTR name = nullptr, doc = nullptr;
-    ASSERT_EQ(library->GetDocumentation(-1, &name, &doc, nullptr, nullptr), S_OK);
-    EXPECT_STREQ(name, L"CPelorinLib");
-    EXPECT_STREQ(doc, L"CPelorin 1.0 Type Library");
-    SysFreeString(name);
-    SysFreeString(doc);
+    Bstr name, doc;
+    ASSERT_EQ(
+        library->GetDocumentation(-1, name.ReleaseAndGetAddressOf(), doc.ReleaseAndGetAddressOf(), nullptr, nullptr),
+        S_OK);
+    EXPECT_STREQ(name.Get(), L"CPelorinLib");
+    EXPECT_STREQ(doc.Get(), L"CPelorin 1.0 Type Library");
 
     const GUID kIUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
     struct Expected {
@@ -249,13 +252,13 @@ TEST(PelorinTypeLibrary, SixHiddenCreatableCoclassesWithImportedDefaults)
     };
     ASSERT_EQ(library->GetTypeInfoCount(), 6u);
     for (UINT i = 0; i < 6; ++i) {
-        ITypeInfo* info = nullptr;
-        ASSERT_EQ(library->GetTypeInfo(i, &info), S_OK);
+        ComPtr<ITypeInfo> info;
+        ASSERT_EQ(library->GetTypeInfo(i, info.ReleaseAndGetAddressOf()), S_OK);
         TYPEATTR* type = nullptr;
         ASSERT_EQ(info->GetTypeAttr(&type), S_OK);
-        BSTR coclassName = nullptr;
-        info->GetDocumentation(MEMBERID_NIL, &coclassName, nullptr, nullptr, nullptr);
-        EXPECT_STREQ(coclassName, expected[i].name);
+        Bstr coclassName;
+        info->GetDocumentation(MEMBERID_NIL, coclassName.ReleaseAndGetAddressOf(), nullptr, nullptr, nullptr);
+        EXPECT_STREQ(coclassName.Get(), expected[i].name);
         EXPECT_EQ(type->typekind, TKIND_COCLASS);
         EXPECT_TRUE(IsEqualGUID(type->guid, expected[i].clsid)) << "the CLSID of " << i;
         EXPECT_EQ(type->wTypeFlags, 0x12);
@@ -266,26 +269,21 @@ TEST(PelorinTypeLibrary, SixHiddenCreatableCoclassesWithImportedDefaults)
         EXPECT_EQ(info->GetImplTypeFlags(0, &flags), S_OK);
         EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT);
         HREFTYPE reference = 0;
-        ITypeInfo* implemented = nullptr;
+        ComPtr<ITypeInfo> implemented;
         ASSERT_EQ(info->GetRefTypeOfImplType(0, &reference), S_OK);
-        ASSERT_EQ(info->GetRefTypeInfo(reference, &implemented), S_OK) << "the imported library did not resolve";
-        BSTR interfaceName = nullptr;
-        implemented->GetDocumentation(MEMBERID_NIL, &interfaceName, nullptr, nullptr, nullptr);
-        EXPECT_STREQ(interfaceName, expected[i].defaultInterface);
+        ASSERT_EQ(info->GetRefTypeInfo(reference, implemented.ReleaseAndGetAddressOf()), S_OK)
+            << "the imported library did not resolve";
+        Bstr interfaceName;
+        implemented->GetDocumentation(MEMBERID_NIL, interfaceName.ReleaseAndGetAddressOf(), nullptr, nullptr, nullptr);
+        EXPECT_STREQ(interfaceName.Get(), expected[i].defaultInterface);
         TYPEATTR* interfaceType = nullptr;
         ASSERT_EQ(implemented->GetTypeAttr(&interfaceType), S_OK);
         EXPECT_TRUE(IsEqualGUID(interfaceType->guid, expected[i].defaultIid)) << "the default interface of " << i;
         implemented->ReleaseTypeAttr(interfaceType);
-        ITypeLib* home = nullptr;
+        ComPtr<ITypeLib> home;
         UINT index = 0;
-        ASSERT_EQ(implemented->GetContainingTypeLib(&home, &index), S_OK);
-        EXPECT_NE(home, library) << "the interface was copied into the add-in's library";
-        home->Release();
-        SysFreeString(interfaceName);
-        implemented->Release();
-        SysFreeString(coclassName);
+        ASSERT_EQ(implemented->GetContainingTypeLib(home.ReleaseAndGetAddressOf(), &index), S_OK);
+        EXPECT_NE(home.Get(), library.Get()) << "the interface was copied into the add-in's library";
         info->ReleaseTypeAttr(type);
-        info->Release();
     }
-    library->Release();
 }

@@ -103,7 +103,7 @@ HANDLE LimitedToken()
 
 bool StartInJob(const Options& options, HANDLE job, PROCESS_INFORMATION& process)
 {
-    std::wstring commandLine = wintest::Wide(options.commandLine);
+    std::wstring commandLine = test_kit::Wide(options.commandLine);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     Handle token(options.unelevated ? LimitedToken() : nullptr);
@@ -171,7 +171,7 @@ int wmain(int argc, wchar_t** wideArguments)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < argc; ++i)
-        texts.push_back(wintest::Utf8(wideArguments[i]));
+        texts.push_back(test_kit::Utf8(wideArguments[i]));
     std::vector<char*> argv;
     for (std::string& text : texts)
         argv.push_back(&text[0]);

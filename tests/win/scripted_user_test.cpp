@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "tests/kit/scripted_user.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
+#include "tests/kit/test_folders.h"
 #include "tests/win/watchdog.h"
 
-using wintest::DialogKind;
-using wintest::Interaction;
-using wintest::ScriptedUser;
+using test_kit::DialogKind;
+using test_kit::Interaction;
+using test_kit::ScriptedUser;
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST(ScriptedUser, ReadsAndAnswersMessageBoxes)
                   c.answer);
         ASSERT_TRUE(user.Satisfied()) << user.Report();
         ASSERT_EQ(user.Seen().size(), 1u);
-        const wintest::SeenDialog& seen = user.Seen()[0];
+        const test_kit::SeenDialog& seen = user.Seen()[0];
         EXPECT_EQ(seen.kind, DialogKind::Message);
         EXPECT_EQ(seen.caption, "Pelorin for Solid Edge 20 version 1.0");
         EXPECT_EQ(seen.text, "Unable to write\nC:\\out\\model.3dm");
@@ -151,7 +152,7 @@ TEST(ScriptedUser, ReadsAndAnswersMessageBoxes)
 
 TEST(ScriptedUser, TypesANameIntoTheSaveDialog)
 {
-    test_support::ScratchDir folder;
+    test_kit::ScratchDir folder;
     ScriptedUser user;
     user.Expect(Interaction::SaveAs(folder.File("model")));
     SaveAnswer answer = AskForPath("suggested");
@@ -176,9 +177,9 @@ TEST(ScriptedUser, CancelsTheSaveDialog)
 
 TEST(ScriptedUser, AnswersTheOverwritePrompt)
 {
-    test_support::ScratchDir folder;
+    test_kit::ScratchDir folder;
     const std::string existing = folder.File("model.3dm");
-    test_support::WriteFile(existing, "old");
+    test_kit::WriteFile(existing, "old");
     {
         ScriptedUser user;
         user.Expect(Interaction::SaveAs(folder.File("model"))).Expect(Interaction::Message(IDYES));
@@ -187,7 +188,7 @@ TEST(ScriptedUser, AnswersTheOverwritePrompt)
         EXPECT_EQ(answer.path, existing);
         ASSERT_TRUE(user.Satisfied()) << user.Report();
         ASSERT_EQ(user.Seen().size(), 2u);
-        const wintest::SeenDialog& prompt = user.Seen()[1];
+        const test_kit::SeenDialog& prompt = user.Seen()[1];
         EXPECT_EQ(prompt.kind, DialogKind::Message);
         EXPECT_EQ(prompt.owner, user.Seen()[0].window);  // nested in the save dialog
         EXPECT_EQ(prompt.icon, UINT(MB_ICONWARNING));
@@ -205,7 +206,7 @@ TEST(ScriptedUser, AnswersTheOverwritePrompt)
         EXPECT_EQ(user.Seen()[2].kind, DialogKind::SaveDialog);
         EXPECT_EQ(user.Seen()[2].window, user.Seen()[0].window);
     }
-    EXPECT_EQ(test_support::ReadFile(existing), "old");
+    EXPECT_EQ(test_kit::ReadFile(existing), "old");
 }
 
 TEST(ScriptedUser, RecordsOtherDialogs)
@@ -260,8 +261,8 @@ TEST(ScriptedUserDeathTest, WatchdogEndsAStuckTest)
 {
     EXPECT_EXIT(
         {
-            wintest::Watchdog guard(1, "the stuck dialog");
+            win_test::Watchdog guard(1, "the stuck dialog");
             Sleep(10000);
         },
-        ::testing::ExitedWithCode(wintest::kWatchdogExitCode), "the stuck dialog still running after 1 s");
+        ::testing::ExitedWithCode(win_test::kWatchdogExitCode), "the stuck dialog still running after 1 s");
 }

@@ -13,7 +13,7 @@
 namespace {
 
 // A sink that records the last command and counts its references.
-class RecordingSink final : public wintest::StackComObject<ISEAddInEvents> {
+class RecordingSink final : public test_kit::StackComObject<ISEAddInEvents> {
 public:
     HRESULT STDMETHODCALLTYPE OnCommand(LONG id) override
     {

@@ -11,7 +11,8 @@
 #include "com/Bstr.h"
 #include "com/ComError.h"
 #include "com/Dispatch.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/files.h"
+#include "tests/kit/test_folders.h"
 #include "tlmio/stl_reader.h"
 #include "tools/sehost/failure_argument.h"
 #include "tools/sehost/sim_host.h"
@@ -142,7 +143,7 @@ TEST(SimHostApplication, ReferenceCountIsTheTrueCount)
 TEST(SimHostDispatch, RefusesWrongCallsAsATypeLibraryWould)
 {
     SimHost host;
-    test_support::ScratchDir folder;
+    test_kit::ScratchDir folder;
     Bstr path(folder.File("t.stl").c_str());
     Bstr other("x");
     IDispatch* app = host.Application();
@@ -220,7 +221,7 @@ TEST(SimHostDispatch, RefusesWrongCallsAsATypeLibraryWould)
     Variant result;
     EXPECT_EQ(RawInvoke(app, sehost::kApplicationVersion, DISPATCH_PROPERTYGET, {}, result, nullptr, IID_IDispatch),
               DISP_E_UNKNOWNINTERFACE);
-    EXPECT_FALSE(test_support::FileExists(folder.File("t.stl")));  // no refused save wrote anything
+    EXPECT_FALSE(test_kit::FileExists(folder.File("t.stl")));  // no refused save wrote anything
 }
 
 TEST(SimHostDocument, SaveWritesTheModelAsStl)
@@ -235,12 +236,12 @@ TEST(SimHostDocument, SaveWritesTheModelAsStl)
         SimHost host;
         host.Config().model = c.model;
         host.Config().stlFormat = c.format;
-        test_support::ScratchDir folder;
+        test_kit::ScratchDir folder;
         std::string path = folder.File("TLMTemp.stl");
         ASSERT_EQ(Save(host, path), S_OK) << host.Journal().Describe();
 
         const sehost::Model& model = *host.ActiveModel();
-        std::string bytes = test_support::ReadFile(path);
+        std::string bytes = test_kit::ReadFile(path);
         EXPECT_EQ(bytes, sehost::StlBytes(model, c.format));
         if (c.format == sehost::StlFormat::Binary) {
             ASSERT_EQ(bytes.size(), 84 + 50 * model.FacetCount());
@@ -272,7 +273,7 @@ TEST(SimHostDocument, SavedFileReadsBackThroughTheProjectReader)
         SimHost host;
         host.Config().model = "assembly";
         host.Config().stlFormat = format;
-        test_support::ScratchDir folder;
+        test_kit::ScratchDir folder;
         std::string path = folder.File("model.stl");
         ASSERT_EQ(Save(host, path), S_OK);
 
@@ -296,20 +297,20 @@ TEST(SimHostDocument, SavedFileReadsBackThroughTheProjectReader)
 
 TEST(SimHostDocument, SaveCopiesAModelFileAsItIs)
 {
-    test_support::ScratchDir folder;
+    test_kit::ScratchDir folder;
     const sehost::Model& assembly = *sehost::FindSampleModel("assembly");
     for (sehost::StlFormat format : {sehost::StlFormat::Binary, sehost::StlFormat::Ascii}) {
         SCOPED_TRACE(format == sehost::StlFormat::Binary ? "binary" : "ASCII");
         const std::string model = folder.File("user model.stl");
         const std::string bytes = sehost::StlBytes(assembly, format);
-        test_support::WriteFile(model, bytes);
+        test_kit::WriteFile(model, bytes);
         SimHost host;
         host.Config().saveWrites = sehost::SaveWrites::File;
         host.Config().modelFile = model;
         const std::string path = folder.File("TLMTemp.stl");
         ASSERT_EQ(Save(host, path), S_OK) << host.Journal().Describe();
-        EXPECT_EQ(test_support::ReadFile(path), bytes);
-        EXPECT_EQ(test_support::ReadFile(model), bytes);
+        EXPECT_EQ(test_kit::ReadFile(path), bytes);
+        EXPECT_EQ(test_kit::ReadFile(model), bytes);
         EXPECT_NE(host.Journal().Last("SaveAs")->note.find("user model.stl"), std::string::npos);
     }
 
@@ -317,7 +318,7 @@ TEST(SimHostDocument, SaveCopiesAModelFileAsItIs)
     host.Config().saveWrites = sehost::SaveWrites::File;
     host.Config().modelFile = folder.File("missing.stl");
     EXPECT_EQ(Save(host, folder.File("out.stl")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-    EXPECT_FALSE(test_support::FileExists(folder.File("out.stl")));
+    EXPECT_FALSE(test_kit::FileExists(folder.File("out.stl")));
 }
 
 TEST(SimHostDocument, SaveOutcomeFollowsTheConfiguration)
@@ -346,19 +347,19 @@ TEST(SimHostDocument, SaveOutcomeFollowsTheConfiguration)
         host.Config().saveWrites = c.writes;
         host.Config().saveBytes = "solid truncated\n  facet normal 0 0 1\n";
         host.Config().model = c.model;
-        test_support::ScratchDir folder;
+        test_kit::ScratchDir folder;
         std::string path = folder.File("out.stl");
         EXPECT_EQ(Save(host, path), c.expected);
-        EXPECT_EQ(test_support::FileExists(path), c.fileWritten);
+        EXPECT_EQ(test_kit::FileExists(path), c.fileWritten);
         if (c.writes == sehost::SaveWrites::Bytes) {
-            EXPECT_EQ(test_support::ReadFile(path), host.Config().saveBytes);
+            EXPECT_EQ(test_kit::ReadFile(path), host.Config().saveBytes);
         }
         EXPECT_EQ(host.Journal().Last("SaveAs")->result, c.expected);
     }
 
     // A path the host cannot write to: the system's error comes back.
     SimHost host;
-    test_support::ScratchDir folder;
+    test_kit::ScratchDir folder;
     HRESULT hr = Save(host, folder.File("no such folder\\out.stl"));
     EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) << DescribeHResult(hr).GetString();
 }
@@ -382,7 +383,7 @@ TEST(SimHostFailures, ConfiguredFailuresAreReturnedAndJournaled)
         SCOPED_TRACE(c.key);
         SimHost host;
         host.Config().failures[c.key] = RPC_E_SERVERFAULT;
-        test_support::ScratchDir folder;
+        test_kit::ScratchDir folder;
         Bstr path(folder.File("f.stl").c_str());
         std::vector<VARIANT> arguments;
         if (c.onDocument)
@@ -391,7 +392,7 @@ TEST(SimHostFailures, ConfiguredFailuresAreReturnedAndJournaled)
         EXPECT_EQ(RawInvoke(c.onDocument ? host.Document() : host.Application(), c.dispid, c.flags, arguments, result),
                   RPC_E_SERVERFAULT);
         EXPECT_EQ(host.Journal().Entries().back().result, RPC_E_SERVERFAULT);
-        EXPECT_FALSE(test_support::FileExists(folder.File("f.stl")));
+        EXPECT_FALSE(test_kit::FileExists(folder.File("f.stl")));
         // The other members still answer.
         if (c.dispid != sehost::kApplicationVersion) {
             EXPECT_EQ(ReadVersion(host), "20.00");
@@ -424,10 +425,10 @@ TEST(SimHostFailures, AnOccurrenceFailsOnlyThatCallAndAnExceptionCarriesTheHosts
     EXPECT_EQ(host.Application()->Invoke(sehost::kApplicationVersion, IID_NULL, LOCALE_USER_DEFAULT,
                                          DISPATCH_PROPERTYGET, &none, result.Get(), &exception, &argumentError),
               DISP_E_EXCEPTION);
+    const Bstr source = Bstr::Attach(exception.bstrSource);
+    const Bstr exceptionText = Bstr::Attach(exception.bstrDescription);
     EXPECT_EQ(std::string(BstrToAnsi(exception.bstrDescription)), sehost::kHostExceptionDescription);
     EXPECT_EQ(exception.scode, E_FAIL);
-    SysFreeString(exception.bstrSource);
-    SysFreeString(exception.bstrDescription);
     EXPECT_EQ(RawInvoke(host.Application(), sehost::kApplicationVersion, DISPATCH_PROPERTYGET, {}, result), S_OK);
 
     // The AddIn object's calls leave error information instead, for the interface it supports it for.
@@ -484,7 +485,7 @@ TEST(SimHostFailures, FailureArgumentsOfTheCommandLine)
 TEST(SimHostJournal, RecordsEveryCallWithItsArgumentsInOrder)
 {
     SimHost host;
-    test_support::ScratchDir folder;
+    test_kit::ScratchDir folder;
     std::string path = folder.File("TLMTemp.stl");
     ReadVersion(host);
     Variant type, document;

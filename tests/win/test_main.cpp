@@ -16,12 +16,12 @@ namespace {
 class WatchdogPerTest : public ::testing::EmptyTestEventListener {
 public:
     explicit WatchdogPerTest(unsigned seconds) : m_seconds(seconds) {}
-    void OnTestStart(const ::testing::TestInfo&) override { m_guard = std::make_unique<wintest::Watchdog>(m_seconds); }
+    void OnTestStart(const ::testing::TestInfo&) override { m_guard = std::make_unique<win_test::Watchdog>(m_seconds); }
     void OnTestEnd(const ::testing::TestInfo&) override { m_guard.reset(); }
 
 private:
     unsigned m_seconds;
-    std::unique_ptr<wintest::Watchdog> m_guard;
+    std::unique_ptr<win_test::Watchdog> m_guard;
 };
 
 constexpr int kCrashExitCode = 98;

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace wintest {
+namespace win_test {
 
 namespace {
 
@@ -50,4 +50,4 @@ DWORD WINAPI Watchdog::Run(void* self)
     return 0;
 }
 
-}  // namespace wintest
+}  // namespace win_test

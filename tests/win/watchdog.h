@@ -1,13 +1,13 @@
 // Ends the process when a test runs too long: a dialog that nobody answers would otherwise keep
 // the test waiting forever. The test framework's main (test_main.cpp) arms one for every test;
-// a test may add a tighter one:  wintest::Watchdog guard(10);
+// a test may add a tighter one:  win_test::Watchdog guard(10);
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-namespace wintest {
+namespace win_test {
 
 constexpr int kWatchdogExitCode = 99;
 
@@ -28,4 +28,4 @@ private:
     HANDLE m_thread;
 };
 
-}  // namespace wintest
+}  // namespace win_test

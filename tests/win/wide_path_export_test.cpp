@@ -17,15 +17,15 @@
 #include "export/ExportCommand.h"
 #include "product/ProductIdentity.h"
 #include "tests/kit/scripted_user.h"
-#include "tests/kit/test_support.h"
+#include "tests/kit/test_folders.h"
 #include "tests/kit/wide_text.h"
 #include "tools/sehost/sim_host.h"
 
 namespace {
 
-using wintest::Interaction;
-using wintest::Utf8;
-using wintest::Wide;
+using test_kit::Interaction;
+using test_kit::Utf8;
+using test_kit::Wide;
 
 constexpr char k3dmSignature[] = "3D Geometry File Format ";
 
@@ -95,7 +95,7 @@ protected:
         }
     }
 
-    test_support::ScratchDir m_root;
+    test_kit::ScratchDir m_root;
     std::string m_temp;
     std::string m_out;
     sehost::SimHost m_host;
@@ -113,7 +113,7 @@ TEST_F(WidePathExport, WritesTheChosenFileAndLeavesItsLookAlikesByteForByte)
     WriteBytes(m_out + "\\Lódz.3dm", "another program's Lódz");
 
     {
-        wintest::ScriptedUser user;
+        test_kit::ScriptedUser user;
         user.Expect(Interaction::SaveAs(chosen));
         EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 1);
         // No overwrite question: the chosen file does not exist yet.
@@ -133,7 +133,7 @@ TEST_F(WidePathExport, WritesTheChosenFileAndLeavesItsLookAlikesByteForByte)
 
     // Now the chosen file exists: the question comes, and Yes replaces it.
     WriteBytes(chosen, "an earlier export");
-    wintest::ScriptedUser user;
+    test_kit::ScriptedUser user;
     user.Expect(Interaction::SaveAs(chosen)).Expect(Interaction::Message(IDYES));
     EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 1);
     ASSERT_TRUE(user.Satisfied()) << user.Report();
@@ -149,7 +149,7 @@ TEST_F(WidePathExport, MessagesShowThePathWithAllItsCharacters)
     {
         HeldFile held(chosen);
         ASSERT_TRUE(held.Held());
-        wintest::ScriptedUser user;
+        test_kit::ScriptedUser user;
         user.Expect(Interaction::SaveAs(chosen)).Expect(Interaction::Message(IDYES)).Expect(Interaction::Message(IDOK));
         EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 0);
         ASSERT_TRUE(user.Satisfied()) << user.Report();
@@ -163,7 +163,7 @@ TEST_F(WidePathExport, MessagesShowThePathWithAllItsCharacters)
     WriteBytes(stale, "solid stale\nendsolid stale\n");
     HeldFile held(stale);
     ASSERT_TRUE(held.Held());
-    wintest::ScriptedUser user;
+    test_kit::ScriptedUser user;
     user.Expect(Interaction::Message(IDOK));
     EXPECT_EQ(ExportActiveDocument(Ref(m_host.Application())), 0);
     ASSERT_TRUE(user.Satisfied()) << user.Report();

@@ -21,11 +21,11 @@ std::string StringValue(HKEY key, const char* name)
     wchar_t buffer[2048] = L"";
     DWORD size = sizeof(buffer) - sizeof(wchar_t);
     DWORD type = 0;
-    if (RegQueryValueExW(key, name ? wintest::Wide(name).c_str() : nullptr, nullptr, &type,
+    if (RegQueryValueExW(key, name ? test_kit::Wide(name).c_str() : nullptr, nullptr, &type,
                          reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
         type != REG_SZ)
         return std::string();
-    return wintest::Utf8(buffer);
+    return test_kit::Utf8(buffer);
 }
 
 std::string SubkeyString(HKEY key, const char* subkey, const char* name)

@@ -83,7 +83,7 @@ HRESULT Document::SaveModelFile(const VARIANT& path, JournalEntry& entry)
     const auto start = std::chrono::steady_clock::now();
     // A copy, as a real save writes a new file: the user's model is only ever read.
     try {
-        if (!CopyFileW(wintest::Wide(config.modelFile).c_str(), path.bstrVal, FALSE)) {
+        if (!CopyFileW(test_kit::Wide(config.modelFile).c_str(), path.bstrVal, FALSE)) {
             const DWORD error = GetLastError();
             entry.note = "could not copy \"" + config.modelFile + "\"";
             return error ? HRESULT_FROM_WIN32(error) : E_FAIL;

@@ -74,7 +74,7 @@ std::string VariantText(const VARIANT& value)
         case VT_NULL:
             return "(null)";
         case VT_BSTR:  // UTF-8: a path keeps every character
-            return wintest::Utf8(value.bstrVal);
+            return test_kit::Utf8(value.bstrVal);
         case VT_I2:
             std::snprintf(text, sizeof text, "%d", value.iVal);
             return text;

@@ -44,7 +44,7 @@ int WriteModel(const char* name, const char* path, sehost::StlFormat format)
         std::fprintf(stderr, "sehost: no sample model named \"%s\"\n", name);
         return Usage();
     }
-    const std::wstring widePath = wintest::Wide(path);
+    const std::wstring widePath = test_kit::Wide(path);
     HRESULT hr = sehost::WriteFileBytes(widePath.c_str(), sehost::StlBytes(*model, format));
     if (FAILED(hr)) {
         std::fprintf(stderr, "sehost: cannot write \"%s\": %s\n", path, DescribeHResult(hr).GetString());
@@ -70,7 +70,7 @@ int Run(int argc, char** argv)
             return Usage();
         }
         if (!options.modelFile.empty()) {
-            const DWORD attributes = GetFileAttributesW(wintest::Wide(options.modelFile).c_str());
+            const DWORD attributes = GetFileAttributesW(test_kit::Wide(options.modelFile).c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
                 std::fprintf(stderr, "sehost: no STL file at \"%s\"\n", options.modelFile.c_str());
                 return 1;
@@ -92,7 +92,7 @@ int wmain(int argc, wchar_t** argv)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < argc; ++i)
-        texts.push_back(wintest::Utf8(argv[i]));
+        texts.push_back(test_kit::Utf8(argv[i]));
     std::vector<char*> arguments;
     for (std::string& text : texts)
         arguments.push_back(&text[0]);

@@ -7,13 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "com/Bstr.h"
 #include "tests/kit/automation_ledger.h"
+#include "tests/kit/files.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/scripted_user.h"
 #include "tests/kit/shell_call_recorder.h"
@@ -27,6 +25,10 @@
 
 namespace sehost {
 namespace {
+
+using test_kit::FileExists;
+using test_kit::FolderOf;
+using test_kit::ReadFile;
 
 constexpr char kPartEnvironment[] = "{26618395-09D6-11D1-BA07-080036230602}";
 constexpr char kAddInModule[] = "Pelorin.dll";
@@ -46,34 +48,15 @@ BOOL WINAPI TimedGetSaveFileName(LPOPENFILENAMEW dialog)
     return chosen;
 }
 
-// Paths are UTF-8.
-bool FileExists(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesW(wintest::Wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream file(std::filesystem::path(wintest::Wide(path)), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string FolderOf(const std::string& path)
-{
-    std::string::size_type cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
-}
-
 std::string TempStlPath()
 {
     wchar_t temp[32768] = L"";
     const DWORD length = GetEnvironmentVariableW(L"temp", temp, 32768);
     if (length > 0 && length < 32768)
-        return wintest::Utf8(temp) + "\\TLMTemp.stl";
+        return test_kit::Utf8(temp) + "\\TLMTemp.stl";
     wchar_t folder[MAX_PATH + 1] = L"";
     GetTempPathW(MAX_PATH + 1, folder);
-    return wintest::Utf8(folder) + "TLMTemp.stl";
+    return test_kit::Utf8(folder) + "TLMTemp.stl";
 }
 
 class Session {
@@ -148,7 +131,7 @@ void Session::Export(HMODULE addInModule)
 {
     const std::string& target = m_options.exportPath;
     bool hadEarlier = FileExists(target);
-    std::string earlier = hadEarlier ? FileBytes(target) : std::string();
+    std::string earlier = hadEarlier ? ReadFile(target) : std::string();
     const bool refused = !m_options.readRefusal.empty();
     if (refused)
         Step("Export (OnCommand 0): the model cannot be read, and the add-in says why");
@@ -156,16 +139,16 @@ void Session::Export(HMODULE addInModule)
         Step(std::string("Export (OnCommand 0): the user types the output path into the save dialog") +
              (hadEarlier ? " and confirms replacing the file there" : ""));
     std::size_t begin = CallsSoFar();
-    wintest::ScriptedUser user;
+    test_kit::ScriptedUser user;
     if (refused) {
-        user.Expect(wintest::Interaction::Message(IDOK));
+        user.Expect(test_kit::Interaction::Message(IDOK));
     } else {
-        user.Expect(wintest::Interaction::SaveAs(target));
+        user.Expect(test_kit::Interaction::SaveAs(target));
         if (hadEarlier)
-            user.Expect(wintest::Interaction::Message(IDYES));
+            user.Expect(test_kit::Interaction::Message(IDYES));
     }
-    wintest::ImportInterception dialog(addInModule, "comdlg32.dll", "GetSaveFileNameW",
-                                       reinterpret_cast<void*>(&TimedGetSaveFileName));
+    test_kit::ImportInterception dialog(addInModule, "comdlg32.dll", "GetSaveFileNameW",
+                                        reinterpret_cast<void*>(&TimedGetSaveFileName));
     g_getSaveFileName = reinterpret_cast<GetSaveFileNameFunction>(dialog.Original());
     g_dialogSeconds = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -177,7 +160,7 @@ void Session::Export(HMODULE addInModule)
                   g_dialogSeconds);
     Say(timing);
     if (refused) {
-        const std::vector<const wintest::SeenDialog*> messages = AddInMessages(user);
+        const std::vector<const test_kit::SeenDialog*> messages = AddInMessages(user);
         Check(hr == S_OK, "OnCommand(0) returned " + ResultText(hr));
         Check(messages.size() == 1 && messages.front()->text.find(m_options.readRefusal) != std::string::npos,
               "one message, saying \"" + m_options.readRefusal + "\"");
@@ -187,11 +170,13 @@ void Session::Export(HMODULE addInModule)
 
     bool reported = !AddInMessages(user).empty();
     if (!reported) {
-        Check(FileBytes(target).rfind(k3dmSignature, 0) == 0, "the 3DM file was written: " + target);
+        Check(FileExists(target) && ReadFile(target).rfind(k3dmSignature, 0) == 0,
+              "the 3DM file was written: " + target);
         if (!Injecting())
             Check(user.Satisfied(), "only the save dialog appeared");
     } else if (hadEarlier) {
-        Check(FileBytes(target) == earlier, "the file at the 3DM path is unchanged, byte for byte");
+        Check(FileExists(target) && ReadFile(target) == earlier,
+              "the file at the 3DM path is unchanged, byte for byte");
     } else {
         Check(!FileExists(target), "nothing at the 3DM path");
     }
@@ -206,8 +191,8 @@ void Session::Help(HMODULE addInModule)
     Step("Help (OnCommand 1)");
     std::size_t begin = CallsSoFar();
     // The session stands in for the shell: help is recorded, never started for real.
-    wintest::ShellCallRecorder shell(addInModule);
-    wintest::ScriptedUser user;
+    test_kit::ShellCallRecorder shell(addInModule);
+    test_kit::ScriptedUser user;
     HRESULT hr = m_host.FireCommand(1);
     m_log.StepDetails(m_host.Journal(), begin, &user);
     CheckCommand(m_log, m_host, "OnCommand(1)", hr, begin, user);
@@ -224,14 +209,14 @@ void Session::About()
 {
     Step("About (OnCommand 2): the user closes the about box");
     std::size_t begin = CallsSoFar();
-    wintest::ScriptedUser user;
-    user.Expect(wintest::Interaction::Dialog(IDOK));
+    test_kit::ScriptedUser user;
+    user.Expect(test_kit::Interaction::Dialog(IDOK));
     HRESULT hr = m_host.FireCommand(2);
     m_log.StepDetails(m_host.Journal(), begin, &user);
     CheckCommand(m_log, m_host, "OnCommand(2)", hr, begin, user);
     bool aboutShown = false;
-    for (const wintest::SeenDialog& seen : user.Seen())
-        aboutShown = aboutShown || (seen.kind == wintest::DialogKind::Other && seen.caption == kProductTitle);
+    for (const test_kit::SeenDialog& seen : user.Seen())
+        aboutShown = aboutShown || (seen.kind == test_kit::DialogKind::Other && seen.caption == kProductTitle);
     Check(aboutShown == !FailedCallSince(begin),
           FailedCallSince(begin) ? "no about box" : "the about box carries the product title");
 }
@@ -275,7 +260,7 @@ SessionResult Session::Run()
 
     const HostReferences before = CountHostReferences(m_host);
     ComPtr<Environment> part = m_host.CreateEnvironment(kPartEnvironment);
-    wintest::AutomationLedger ledger;
+    test_kit::AutomationLedger ledger;
     ledger.Watch(GetModuleHandleA(nullptr));
 
     Step("Creating the add-in with CoCreateInstance");

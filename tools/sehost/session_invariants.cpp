@@ -49,15 +49,15 @@ const JournalEntry* FailedCallSince(const CallJournal& journal, std::size_t begi
     return nullptr;
 }
 
-std::vector<const wintest::SeenDialog*> AddInMessages(const wintest::ScriptedUser& user)
+std::vector<const test_kit::SeenDialog*> AddInMessages(const test_kit::ScriptedUser& user)
 {
     std::vector<HWND> saveDialogs;
-    std::vector<const wintest::SeenDialog*> messages;
-    for (const wintest::SeenDialog& seen : user.Seen()) {
-        if (seen.kind == wintest::DialogKind::SaveDialog)
+    std::vector<const test_kit::SeenDialog*> messages;
+    for (const test_kit::SeenDialog& seen : user.Seen()) {
+        if (seen.kind == test_kit::DialogKind::SaveDialog)
             saveDialogs.push_back(seen.window);
         bool prompt = std::find(saveDialogs.begin(), saveDialogs.end(), seen.owner) != saveDialogs.end();
-        if (seen.kind == wintest::DialogKind::Message && !prompt)
+        if (seen.kind == test_kit::DialogKind::Message && !prompt)
             messages.push_back(&seen);
     }
     return messages;
@@ -80,10 +80,10 @@ void CheckMethodResult(SessionLog& log, SimHost& host, const std::string& name, 
 }
 
 void CheckCommand(SessionLog& log, SimHost& host, const std::string& name, HRESULT hr, std::size_t begin,
-                  const wintest::ScriptedUser& user)
+                  const test_kit::ScriptedUser& user)
 {
     log.Check(hr == S_OK, name + " returned " + ResultText(hr));
-    std::vector<const wintest::SeenDialog*> messages = AddInMessages(user);
+    std::vector<const test_kit::SeenDialog*> messages = AddInMessages(user);
     const JournalEntry* failed = FailedCallSince(host.Journal(), begin);
     if (!failed) {
         log.Check(messages.empty(), "no message");
@@ -92,7 +92,7 @@ void CheckCommand(SessionLog& log, SimHost& host, const std::string& name, HRESU
     log.Check(messages.size() == 1, "one message for the failed " + CallKey(*failed));
     if (messages.empty())
         return;
-    const wintest::SeenDialog& message = *messages.front();
+    const test_kit::SeenDialog& message = *messages.front();
     log.Check(message.caption == kProductTitle || message.caption == kFallbackTitle,
               "the message is captioned with the product title");
     bool exception = failed->result == DISP_E_EXCEPTION;
@@ -109,7 +109,7 @@ void CheckCommand(SessionLog& log, SimHost& host, const std::string& name, HRESU
 void CheckNoStrayTemporary(SessionLog& log, const std::string& folder)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(wintest::Wide(folder + "\\.tlmio-*.tmp").c_str(), &found);
+    HANDLE search = FindFirstFileW(test_kit::Wide(folder + "\\.tlmio-*.tmp").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE)
         FindClose(search);
     log.Check(search == INVALID_HANDLE_VALUE, "no temporary file of the writer beside it");
@@ -146,7 +146,7 @@ void CheckHostReferences(SessionLog& log, const SimHost& host, const HostReferen
     log.Check(back, "the host objects' references are back where they started: " + counts);
 }
 
-void CheckNoLiveAutomationValues(SessionLog& log, const wintest::AutomationLedger& ledger)
+void CheckNoLiveAutomationValues(SessionLog& log, const test_kit::AutomationLedger& ledger)
 {
     log.Check(ledger.LiveCount() == 0, "no BSTR, VARIANT or SAFEARRAY left alive: " + ledger.Report());
 }

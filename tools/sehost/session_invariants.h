@@ -30,14 +30,14 @@ std::string ResultText(HRESULT hr);
 const JournalEntry* FailedCallSince(const CallJournal& journal, std::size_t begin);
 
 // The add-in's message boxes among what the user saw (not the save dialog's own prompts).
-std::vector<const wintest::SeenDialog*> AddInMessages(const wintest::ScriptedUser& user);
+std::vector<const test_kit::SeenDialog*> AddInMessages(const test_kit::ScriptedUser& user);
 
 // A method the host called since `begin` returned S_OK or passed a failed host call on.
 void CheckMethodResult(SessionLog& log, SimHost& host, const std::string& name, HRESULT hr, std::size_t begin);
 
 // A command returned S_OK; a failed host call since `begin` gave one message naming it, else none came.
 void CheckCommand(SessionLog& log, SimHost& host, const std::string& name, HRESULT hr, std::size_t begin,
-                  const wintest::ScriptedUser& user);
+                  const test_kit::ScriptedUser& user);
 
 // The writer's temporary files (".tlmio-*.tmp") are gone from the folder.
 void CheckNoStrayTemporary(SessionLog& log, const std::string& folder);
@@ -51,6 +51,6 @@ HostReferences CountHostReferences(const SimHost& host);
 void CheckHostReferences(SessionLog& log, const SimHost& host, const HostReferences& before,
                          const ComPtr<Environment>& part);
 
-void CheckNoLiveAutomationValues(SessionLog& log, const wintest::AutomationLedger& ledger);
+void CheckNoLiveAutomationValues(SessionLog& log, const test_kit::AutomationLedger& ledger);
 
 }  // namespace sehost

@@ -25,14 +25,14 @@ void SessionLog::Check(bool ok, const std::string& what)
         m_failedChecks.push_back(what);
 }
 
-void SessionLog::StepDetails(const CallJournal& journal, std::size_t begin, const wintest::ScriptedUser* user) const
+void SessionLog::StepDetails(const CallJournal& journal, std::size_t begin, const test_kit::ScriptedUser* user) const
 {
     const std::vector<JournalEntry>& entries = journal.Entries();
     for (std::size_t i = begin; i < entries.size(); ++i)
         if (FAILED(entries[i].result) || entries[i].operation == "SaveAs")
             Say("host: " + entries[i].Describe());
     if (user)
-        for (const wintest::SeenDialog& seen : user->Seen())
+        for (const test_kit::SeenDialog& seen : user->Seen())
             Say("user saw: " + seen.Describe());
 }
 

@@ -26,7 +26,7 @@ public:
     const std::vector<std::string>& FailedChecks() const noexcept { return m_failedChecks; }
 
     // The host calls since `begin` that failed or saved the document, then what the user saw.
-    void StepDetails(const CallJournal& journal, std::size_t begin, const wintest::ScriptedUser* user) const;
+    void StepDetails(const CallJournal& journal, std::size_t begin, const test_kit::ScriptedUser* user) const;
     void InjectedFailures(const std::map<std::string, HostFailure>& failures) const;
     void Discovered(const DiscoveredAddIn& addIn) const;
     void AddInInfo(const std::vector<AddInInfoCall>& calls) const;
