@@ -30,4 +30,13 @@ std::string Utf8(const wchar_t* wide)
     return wide ? Utf8(std::wstring(wide)) : std::string();
 }
 
+Utf8Arguments::Utf8Arguments(int argc, wchar_t** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        m_texts.push_back(Utf8(argv[i]));
+    for (std::string& text : m_texts)
+        m_pointers.push_back(&text[0]);
+    m_pointers.push_back(nullptr);
+}
+
 }  // namespace test_kit

@@ -169,15 +169,9 @@ BOOL CALLBACK CloseMessageBoxOfJob(HWND window, LPARAM jobParameter)
 // The arguments are wide text, any name; inside they are UTF-8.
 int wmain(int argc, wchar_t** wideArguments)
 {
-    std::vector<std::string> texts;
-    for (int i = 0; i < argc; ++i)
-        texts.push_back(test_kit::Utf8(wideArguments[i]));
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(&text[0]);
-    argv.push_back(nullptr);
+    test_kit::Utf8Arguments arguments(argc, wideArguments);
     Options options;
-    if (!ParseOptions(argc, argv.data(), options)) {
+    if (!ParseOptions(argc, arguments.Argv(), options)) {
         std::fprintf(stderr, "usage: run_watched [--unelevated] [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n");
         return 2;
     }

@@ -90,17 +90,11 @@ int Run(int argc, char** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
-    std::vector<std::string> texts;
-    for (int i = 0; i < argc; ++i)
-        texts.push_back(test_kit::Utf8(argv[i]));
-    std::vector<char*> arguments;
-    for (std::string& text : texts)
-        arguments.push_back(&text[0]);
-    arguments.push_back(nullptr);
+    test_kit::Utf8Arguments arguments(argc, argv);
     // A console shows the UTF-8 it prints; a pipe or a file gets it as it is.
     const UINT outputCodePage = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
-    const int result = Run(argc, arguments.data());
+    const int result = Run(argc, arguments.Argv());
     std::fflush(stdout);
     if (outputCodePage)
         SetConsoleOutputCP(outputCodePage);
