@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "com/ComObject.h"
 #include "module/Registrar.h"
 #include "tests/kit/import_hook.h"
 #include "tests/win/addin_fixture.h"
@@ -79,29 +80,13 @@ void* g_coCreateInstance = nullptr;
 void* g_loadTypeLib = nullptr;
 void* g_loadString = nullptr;
 
+struct NoLock {};  // the test program holds no module lock
+
 // The platform's registrar, reporting a failure after it ran the script: as when the values below
 // HKEY_LOCAL_MACHINE, the script's last, are refused.
-class RefusingRegistrar final : public IRegistrar {
+class RefusingRegistrar final : public ComObject<NoLock, IRegistrar> {
 public:
     explicit RefusingRegistrar(ComPtr<IRegistrar> real) : m_real(std::move(real)) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid != IID_IUnknown && iid != kIidRegistrar) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG references = --m_references;
-        if (references == 0)
-            delete this;
-        return references;
-    }
     HRESULT STDMETHODCALLTYPE AddReplacement(LPCOLESTR key, LPCOLESTR item) override
     {
         return m_real->AddReplacement(key, item);
@@ -124,7 +109,6 @@ public:
     }
 
 private:
-    ULONG m_references = 0;
     ComPtr<IRegistrar> m_real;
 };
 
