@@ -216,74 +216,84 @@ private:
     return offset[0] == 0 && offset[count] == total;
 }
 
-// Counts, offsets, fill: for every position the corners (3 * face + k) that lie on it, in face order.
-void BuildIncidence(const WeldedFacets& welded, ON_SimpleArray<int>& offsets, ON_SimpleArray<int>& incident,
-                    int& maxDegree)
+// A run of positions, grouped on one thread while another groups the rest. The corners of the
+// lower run start the incidence list and those of the upper run end it, so each run fills its
+// own part of the list and of the offsets.
+struct PositionRun {
+    int first = 0;
+    int end = 0;
+    bool upper = false;   // ends at the last position
+    int listEnd = 0;      // where its corners end in the list
+    int maxDegree = 0;    // the most corners on one of its positions
+    int vertexCount = 0;  // vertices made for its positions, numbered from 0
+};
+
+// Counts, offsets, fill: for every position p of `run` the corners (3 * face + k) that lie on
+// it, in face order, in `list` from offset[p] on.
+void ListCorners(const WeldedFacets& welded, PositionRun& run, int* offset, int* list)
 {
-    const int positionCount = welded.positions.Count();
+    if (run.first == run.end)
+        return;
     const int cornerCount = welded.corners.Count();
     const int* corners = welded.corners.Array();
-    offsets.SetCount(positionCount + 1);
-    offsets.Zero();
-    int* offset = offsets.Array();
-    for (int c = 0; c < cornerCount; ++c)
-        ++offset[corners[c]];
-    maxDegree = 0;
-    int start = 0;
-    for (int p = 0; p < positionCount; ++p) {
-        int degree = offset[p];
-        maxDegree = degree > maxDegree ? degree : maxDegree;
-        offset[p] = start;
+    const unsigned first = static_cast<unsigned>(run.first);
+    const unsigned span = static_cast<unsigned>(run.end - run.first);
+    int* runOffset = offset + run.first;
+    std::fill(runOffset, runOffset + span, 0);
+    int inRun = 0;
+    for (int c = 0; c < cornerCount; ++c) {
+        const unsigned p = static_cast<unsigned>(corners[c]) - first;
+        if (p < span) {
+            ++runOffset[p];
+            ++inRun;
+        }
+    }
+    const int runStart = run.upper ? cornerCount - inRun : 0;
+    int start = runStart;
+    for (unsigned p = 0; p < span; ++p) {
+        const int degree = runOffset[p];
+        run.maxDegree = degree > run.maxDegree ? degree : run.maxDegree;
+        runOffset[p] = start;
         start += degree;
     }
-    offset[positionCount] = start;
-    assert(start == cornerCount);
-    incident.SetCount(cornerCount);
-    int* list = incident.Array();
-    for (int c = 0; c < cornerCount; ++c)
-        list[offset[corners[c]]++] = c;
+    for (int c = 0; c < cornerCount; ++c) {
+        const unsigned p = static_cast<unsigned>(corners[c]) - first;
+        if (p < span)
+            list[runOffset[p]++] = c;
+    }
     // Each offset now holds the start of the next position.
-    for (int p = positionCount; p > 0; --p)
-        offset[p] = offset[p - 1];
-    offset[0] = 0;
-    assert(OffsetsAscendTo(offset, positionCount, cornerCount));
+    for (unsigned p = span - 1; p > 0; --p)
+        runOffset[p] = runOffset[p - 1];
+    runOffset[0] = runStart;
+    run.listEnd = start;
 }
 
-// Gives every corner its output vertex, in place of its position in `welded.corners`, and
-// appends the vertices' points. A position's list of corners is read only while that position
-// is grouped, so it takes the corners' vertices until all are known.
-void AssignVertices(WeldedFacets& welded, Shading shading, double creaseAngleDegrees,
-                    ON_SimpleArray<ON_3fPoint>& points)
+// Gives every corner of the positions of `run` its vertex, numbered from 0 for the run, in place
+// of the corner in `list`. The vertices' points are appended to `points` unless it is null.
+void GroupRun(const WeldedFacets& welded, Shading shading, float cosCrease, float cosHalfCrease, PositionRun& run,
+              const int* offset, int* list, ON_SimpleArray<ON_3fPoint>* points)
 {
-    const double crease = std::min(creaseAngleDegrees, 180.0) * kPi / 180.0;
-    const float cosCrease = static_cast<float>(std::cos(crease));
-    const float cosHalfCrease = static_cast<float>(std::cos(crease / 2));
-    ON_SimpleArray<int> offsets, incident;
-    int maxDegree = 0;
-    BuildIncidence(welded, offsets, incident, maxDegree);
-    const int positionCount = welded.positions.Count();
     const ON_3fPoint* positions = welded.positions.Array();
-    int* offset = offsets.Array();
-    int* list = incident.Array();
-    CornerFan fan(shading == Shading::kCreased ? maxDegree : 0);
-
-    // Exact for flat and smooth shading; creases add vertices beyond the positions.
-    points.Reserve(static_cast<std::size_t>(shading == Shading::kFlat ? welded.corners.Count() : positionCount));
-    for (int p = 0; p < positionCount; ++p) {
+    CornerFan fan(shading == Shading::kCreased ? run.maxDegree : 0);
+    int vertexCount = 0;
+    auto newVertex = [&](int p) {
+        if (points)
+            points->Append(positions[p]);
+        return vertexCount++;
+    };
+    for (int p = run.first; p < run.end; ++p) {
         int* local = list + offset[p];
-        const int degree = offset[p + 1] - offset[p];
+        // The other run sets the offset past the last position: it may not have yet.
+        const int degree = (p + 1 < run.end ? offset[p + 1] : run.listEnd) - offset[p];
         if (degree == 0)
             continue;  // used only by dropped facets
         if (shading == Shading::kSmooth) {
-            const int vertex = points.Count();
-            points.Append(positions[p]);
+            const int vertex = newVertex(p);
             for (int i = 0; i < degree; ++i)
                 local[i] = vertex;
         } else if (shading == Shading::kFlat) {
-            for (int i = 0; i < degree; ++i) {
-                local[i] = points.Count();
-                points.Append(positions[p]);
-            }
+            for (int i = 0; i < degree; ++i)
+                local[i] = newVertex(p);
         } else {
             fan.Group(local, degree, welded.corners.Array(), welded.faceNormals.Array(), cosCrease, cosHalfCrease);
             // GroupOf(i) <= i, and a group's lowest corner comes first: one pass numbers them.
@@ -291,18 +301,76 @@ void AssignVertices(WeldedFacets& welded, Shading shading, double creaseAngleDeg
             for (int i = 0; i < degree; ++i) {
                 const int group = fan.GroupOf(i);
                 assert(group <= i && fan.GroupOf(group) == group);  // a group's root is its lowest corner
-                if (group == i) {
-                    vertexOfGroup[i] = points.Count();
-                    points.Append(positions[p]);
-                }
+                if (group == i)
+                    vertexOfGroup[i] = newVertex(p);
                 local[i] = vertexOfGroup[group];
             }
         }
     }
+    run.vertexCount = vertexCount;
+}
+
+// Appends the points of the vertices of `run`, which GroupRun numbered from 0 without points,
+// and numbers them on from the points before. A run's vertices first appear in the list in the
+// order of their numbers.
+void AppendRunPoints(const WeldedFacets& welded, const PositionRun& run, const int* offset, int* list,
+                     ON_SimpleArray<ON_3fPoint>& points)
+{
+    const ON_3fPoint* positions = welded.positions.Array();
+    const int base = points.Count();
+    int next = 0;
+    for (int p = run.first; p < run.end; ++p) {
+        for (int i = offset[p]; i < offset[p + 1]; ++i) {
+            if (list[i] == next) {
+                points.Append(positions[p]);
+                ++next;
+            }
+            list[i] += base;
+        }
+    }
+    assert(next == run.vertexCount);
+}
+
+// Gives every corner its output vertex, in place of its position in `welded.corners`, and
+// appends the vertices' points. A position's list of corners is read only while that position
+// is grouped, so it takes the corners' vertices until all are known. Large meshes group the
+// upper half of the positions on a second thread.
+void AssignVertices(WeldedFacets& welded, Shading shading, double creaseAngleDegrees, std::size_t threadedFacetCount,
+                    ON_SimpleArray<ON_3fPoint>& points)
+{
+    const double crease = std::min(creaseAngleDegrees, 180.0) * kPi / 180.0;
+    const float cosCrease = static_cast<float>(std::cos(crease));
+    const float cosHalfCrease = static_cast<float>(std::cos(crease / 2));
+    const int positionCount = welded.positions.Count();
+    const int cornerCount = welded.corners.Count();
+    ON_SimpleArray<int> offsets, incident;
+    offsets.SetCount(positionCount + 1);
+    incident.SetCount(cornerCount);
+    int* offset = offsets.Array();
+    int* list = incident.Array();
+    offset[positionCount] = cornerCount;
+
+    // Exact for flat and smooth shading; creases add vertices beyond the positions.
+    points.Reserve(static_cast<std::size_t>(shading == Shading::kFlat ? cornerCount : positionCount));
+    assert(points.Count() == 0);
+    const bool split = static_cast<std::size_t>(welded.FacetCount()) >= threadedFacetCount;
+    PositionRun lower{0, split ? positionCount / 2 : positionCount, false};
+    PositionRun upper{lower.end, positionCount, true};
+    {
+        SideTask upperTask(split, [&]() {
+            ListCorners(welded, upper, offset, list);
+            GroupRun(welded, shading, cosCrease, cosHalfCrease, upper, offset, list, nullptr);
+        });
+        ListCorners(welded, lower, offset, list);
+        GroupRun(welded, shading, cosCrease, cosHalfCrease, lower, offset, list, &points);
+        upperTask.Finish();
+    }
+    assert(OffsetsAscendTo(offset, positionCount, cornerCount));
+    AppendRunPoints(welded, upper, offset, list, points);
+
     // The lists hold each position's corners in corner order: walking the corners in that
     // order again finds each one's vertex.
     int* corners = welded.corners.Array();
-    const int cornerCount = welded.corners.Count();
     for (int c = 0; c < cornerCount; ++c)
         corners[c] = list[offset[corners[c]]++];
 }
@@ -413,7 +481,7 @@ void BuildStlMesh(WeldedFacets& welded, const StlReadOptions& options, ON_Mesh& 
                                                         : Shading::kCreased;
     const int faceCount = welded.FacetCount();
 
-    AssignVertices(welded, shading, creaseAngleDegrees, mesh.m_V);
+    AssignVertices(welded, shading, creaseAngleDegrees, options.threadedFacetCount, mesh.m_V);
     welded.positions.Destroy();
     mesh.m_V.Shrink();
     mesh.m_F.SetCount(faceCount);
