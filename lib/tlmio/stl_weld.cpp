@@ -61,8 +61,8 @@ float FloatOf(std::uint32_t bits)
 
 // Open addressing with linear probing. A slot holds its key beside the position's index, so a
 // lookup touches one cache line (the facets of a file revisit each position soon after its
-// first use, and the table's recent lines then stay in cache), and the table is the only copy
-// of the positions until they are written out at the end.
+// first use, and the table's recent lines then stay in cache). The positions are also listed in
+// order of first use, which costs no more memory than writing them out of the table at the end.
 class PositionTable {
 public:
     explicit PositionTable(std::size_t expectedPositions)
@@ -101,6 +101,9 @@ public:
         }
         const int index = m_count++;
         slots[slot] = Slot{{key[0], key[1], key[2]}, index};
+        ON_3fPoint point;
+        std::memcpy(static_cast<void*>(&point), key, sizeof point);
+        m_points.Append(point);
         if (static_cast<std::size_t>(m_count) > m_growAt)
             Grow();
         return index;
@@ -117,16 +120,10 @@ public:
 #endif
     }
 
-    // Writes the positions in the order of their indices and frees the table.
+    // Hands over the positions in the order of their indices and frees the table.
     void MoveTo(ON_SimpleArray<ON_3fPoint>& positions)
     {
-        positions.SetCount(m_count);
-        ON_3fPoint* points = positions.Array();
-        for (int i = 0; i < m_slots.Count(); ++i) {
-            const Slot& entry = m_slots[i];
-            if (entry.index >= 0)
-                std::memcpy(static_cast<void*>(points + entry.index), entry.key, sizeof(ON_3fPoint));
-        }
+        positions.Swap(m_points);
         m_slots.Destroy();
     }
 
@@ -150,6 +147,8 @@ private:
         // Up to 80 % full: a soup in which no corner is shared still probes a few slots, all
         // in the same cache lines, and its table stays within a few bytes per facet.
         m_growAt = capacity / 5 * 4;
+        // Room for every position up to the next growth: appending never moves the list.
+        m_points.Reserve(m_growAt + 1);
     }
 
     void Grow()
@@ -170,6 +169,7 @@ private:
     }
 
     ON_SimpleArray<Slot> m_slots;
+    ON_SimpleArray<ON_3fPoint> m_points;  // the keys again, in order of their indices
     int m_count = 0;
     std::size_t m_mask = 0;
     int m_shift = 0;
