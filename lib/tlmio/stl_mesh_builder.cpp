@@ -436,38 +436,60 @@ void SumVertexNormals(const ON_Mesh& mesh, int first, int end, ON_3fVector* norm
     }
 }
 
-void AccumulateVertexNormals(ON_Mesh& mesh, std::size_t threadedFacetCount)
+// The unit vertex normals of the vertices in [first, end), in `normals`; false when the sum of
+// some vertex cancels out: its normal is then left zero.
+bool UnitVertexNormals(const ON_Mesh& mesh, int first, int end, ON_3fVector* normals)
+{
+    std::fill(normals + first, normals + end, ON_3fVector(0, 0, 0));
+    SumVertexNormals(mesh, first, end, normals);
+    bool allUnit = true;
+    for (int v = first; v < end; ++v) {
+        if (!normals[v].Unitize()) {
+            normals[v] = ON_3fVector(0, 0, 0);
+            allUnit = false;
+        }
+    }
+    return allUnit;
+}
+
+void ComputeVertexNormals(ON_Mesh& mesh, std::size_t threadedFacetCount)
 {
     const int faceCount = mesh.m_F.Count();
     const ON_MeshFace* faces = mesh.m_F.Array();
     const ON_3fVector* faceNormals = mesh.m_FN.Array();
+    mesh.m_N.SetCount(mesh.m_V.Count());
     ON_3fVector* normals = mesh.m_N.Array();
     const int vertexCount = mesh.m_N.Count();
+    bool lowerUnit = true, upperUnit = true;
     {
         // Two halves of the vertices, one on each thread.
         const int half = vertexCount / 2;
-        const SideTask upperHalf(
-            static_cast<std::size_t>(faceCount) >= threadedFacetCount,
-            [&mesh, half, vertexCount, normals]() noexcept { SumVertexNormals(mesh, half, vertexCount, normals); });
-        SumVertexNormals(mesh, 0, half, normals);
+        const SideTask upperHalf(static_cast<std::size_t>(faceCount) >= threadedFacetCount,
+                                 [&mesh, half, vertexCount, normals, &upperUnit]() noexcept {
+                                     upperUnit = UnitVertexNormals(mesh, half, vertexCount, normals);
+                                 });
+        lowerUnit = UnitVertexNormals(mesh, 0, half, normals);
     }
-
-    // Normals that cancel out (a two-sided sheet under smooth shading) take a face's normal.
-    bool anyCancelled = false;
-    for (int v = 0; v < vertexCount; ++v) {
-        if (!normals[v].Unitize()) {
-            normals[v] = ON_3fVector(0, 0, 0);
-            anyCancelled = true;
-        }
-    }
-    if (!anyCancelled)
+    if (lowerUnit && upperUnit)
         return;
+    // Normals that cancel out (a two-sided sheet under smooth shading) take a face's normal.
     for (int f = 0; f < faceCount; ++f)
         for (int k = 0; k < 3; ++k) {
             ON_3fVector& n = normals[faces[f].vi[k]];
             if (n.x == 0 && n.y == 0 && n.z == 0)
                 n = faceNormals[f];
         }
+}
+
+// The faces [first, end), triangles, from three corners' vertices each.
+void CopyFaces(const int* corners, int first, int end, ON_MeshFace* faces)
+{
+    for (int f = first; f < end; ++f) {
+        faces[f].vi[0] = corners[3 * f + 0];
+        faces[f].vi[1] = corners[3 * f + 1];
+        faces[f].vi[2] = corners[3 * f + 2];
+        faces[f].vi[3] = corners[3 * f + 2];
+    }
 }
 
 }  // namespace
@@ -487,18 +509,17 @@ void BuildStlMesh(WeldedFacets& welded, const StlReadOptions& options, ON_Mesh& 
     mesh.m_F.SetCount(faceCount);
     ON_MeshFace* faces = mesh.m_F.Array();
     const int* corners = welded.corners.Array();
-    for (int f = 0; f < faceCount; ++f) {
-        faces[f].vi[0] = corners[3 * f + 0];
-        faces[f].vi[1] = corners[3 * f + 1];
-        faces[f].vi[2] = corners[3 * f + 2];
-        faces[f].vi[3] = corners[3 * f + 2];
+    {
+        const int half = faceCount / 2;
+        const SideTask upperHalf(
+            static_cast<std::size_t>(faceCount) >= options.threadedFacetCount,
+            [corners, half, faceCount, faces]() noexcept { CopyFaces(corners, half, faceCount, faces); });
+        CopyFaces(corners, 0, half, faces);
     }
     welded.corners.Destroy();
 
     mesh.m_FN.Swap(welded.faceNormals);
-    mesh.m_N.SetCount(mesh.m_V.Count());
-    mesh.m_N.Zero();
-    AccumulateVertexNormals(mesh, options.threadedFacetCount);
+    ComputeVertexNormals(mesh, options.threadedFacetCount);
 }
 
 }  // namespace tlmio
