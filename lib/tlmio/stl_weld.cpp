@@ -293,22 +293,32 @@ StlWelder::~StlWelder() = default;
 bool StlWelder::Add(const StlFacetView& facets, const ON_3fVector* normals, std::size_t& badFacet)
 {
     assert(static_cast<std::uint64_t>(m_added) + facets.count <= kMaxFacets);
-    m_lookedUp.SetCount(static_cast<int>(3 * facets.count));
-    int* corners = m_lookedUp.Array();
+    MakeRoom(m_welded.corners, 3 * facets.count);
+    MakeRoom(m_welded.faceNormals, facets.count);
+    // The block's corners are looked up into the room after the kept ones; the dropped facets
+    // are then left out in place.
+    const int cornersBefore = m_welded.corners.Count();
+    const int facetsBefore = m_welded.faceNormals.Count();
+    int* corners = m_welded.corners.Array() + cornersBefore;
+    ON_3fVector* keptNormals = m_welded.faceNormals.Array() + facetsBefore;
     if (!WeldCorners(facets, *m_table, corners, badFacet)) {
         badFacet += m_added;
         return false;
     }
     m_added += facets.count;
-    MakeRoom(m_welded.corners, 3 * facets.count);
-    MakeRoom(m_welded.faceNormals, facets.count);
     // A facet is kept when its corners stay apart and span an area.
+    int kept = 0;
     for (std::size_t f = 0; f < facets.count; ++f) {
         if (corners[3 * f] < 0 || std::isnan(normals[f].x))
             continue;
-        m_welded.corners.Append(3, corners + 3 * f);
-        m_welded.faceNormals.Append(normals[f]);
+        corners[3 * kept + 0] = corners[3 * f + 0];
+        corners[3 * kept + 1] = corners[3 * f + 1];
+        corners[3 * kept + 2] = corners[3 * f + 2];
+        keptNormals[kept] = normals[f];
+        ++kept;
     }
+    m_welded.corners.SetCount(cornersBefore + 3 * kept);
+    m_welded.faceNormals.SetCount(facetsBefore + kept);
     return true;
 }
 

@@ -49,7 +49,6 @@ public:
 private:
     std::unique_ptr<StlPositionTable> m_table;
     WeldedFacets m_welded;
-    ON_SimpleArray<int> m_lookedUp;  // a block's corners, before the dropped facets are left out
     std::size_t m_added = 0;
 };
 
