@@ -137,6 +137,29 @@ DWORD ActiveProcesses(HANDLE job)
     return accounting.ActiveProcesses;
 }
 
+// The processes still in `job`, as "NAME (pid N)", for a program that does not end.
+std::string ProcessesOfJob(HANDLE job)
+{
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[63];
+    } ids{};
+    ids.list.NumberOfAssignedProcesses = 64;
+    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+        return "?";
+    std::string names;
+    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
+        const DWORD id = static_cast<DWORD>(ids.list.ProcessIdList[i]);
+        wchar_t path[MAX_PATH] = L"?";
+        DWORD length = MAX_PATH;
+        Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+        if (process.Get())
+            QueryFullProcessImageNameW(process.Get(), 0, path, &length);
+        names += (names.empty() ? "" : ", ") + test_kit::Utf8(path) + " (pid " + std::to_string(id) + ")";
+    }
+    return names;
+}
+
 BOOL CALLBACK CloseMessageBoxOfJob(HWND window, LPARAM jobParameter)
 {
     char className[16] = {};
@@ -184,7 +207,8 @@ int wmain(int argc, wchar_t** wideArguments)
 
     for (DWORD waited = 0; ActiveProcesses(job.Get()) > 0; waited += kPollMilliseconds) {
         if (waited >= options.timeoutMs) {
-            std::fprintf(stderr, "run_watched: still running after %lu s; ended\n", options.timeoutMs / 1000);
+            std::fprintf(stderr, "run_watched: still running after %lu s: %s; ended\n", options.timeoutMs / 1000,
+                         ProcessesOfJob(job.Get()).c_str());
             TerminateJobObject(job.Get(), kExitTimedOut);
             return kExitTimedOut;
         }
