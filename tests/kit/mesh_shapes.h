@@ -1,5 +1,8 @@
-// Small meshes built in code for the 3DM writer's tests and the rhino3dm oracle's fixtures.
+// Small meshes built in code for the 3DM writer's and the preview's tests and the rhino3dm
+// oracle's fixtures.
 #pragma once
+
+#include <initializer_list>
 
 #include "on/ON_Mesh.h"
 
@@ -39,6 +42,28 @@ inline ON_Mesh Strip(int vertexCount, bool normals)
     mesh.SetQuad(mesh.FaceCount(), last - 3, last - 2, last - 1, last);
     mesh.SetQuad(mesh.FaceCount(), last, last - 3, last - 2, last - 1);
     return mesh;
+}
+
+// A square of 20 units in the plane x + y = 0, which holds the preview's up and depth axes: the
+// picture sees it edge-on.
+inline ON_Mesh EdgeOnQuad()
+{
+    ON_Mesh mesh;
+    mesh.SetVertex(0, ON_3fPoint(-10, 10, -10));
+    mesh.SetVertex(1, ON_3fPoint(10, -10, -10));
+    mesh.SetVertex(2, ON_3fPoint(10, -10, 10));
+    mesh.SetVertex(3, ON_3fPoint(-10, 10, 10));
+    mesh.SetQuad(0, 0, 1, 2, 3);
+    return mesh;
+}
+
+// The meshes as the writer and the preview take them.
+inline ON_ClassArray<ON_Mesh> MeshList(std::initializer_list<ON_Mesh> meshes)
+{
+    ON_ClassArray<ON_Mesh> list;
+    for (const ON_Mesh& mesh : meshes)
+        list.Append(mesh);
+    return list;
 }
 
 }  // namespace test_kit

@@ -32,6 +32,7 @@ using archive_test::U32At;
 using archive_test::U64At;
 using archive_test::WalkArchive;
 using test_kit::ListFolder;
+using test_kit::MeshList;
 using test_kit::ReadFile;
 using test_kit::ScratchDir;
 using test_kit::Strip;
@@ -52,14 +53,6 @@ ON_Mesh ScatteredMesh(int vertexCount, int faceCount)
     for (int i = 0; i < faceCount; ++i)
         mesh.SetTriangle(i, 0, 1 + i % (vertexCount - 2), 2 + i % (vertexCount - 2));
     return mesh;
-}
-
-ON_ClassArray<ON_Mesh> MeshList(std::initializer_list<ON_Mesh> meshes)
-{
-    ON_ClassArray<ON_Mesh> list;
-    for (const ON_Mesh& mesh : meshes)
-        list.Append(mesh);
-    return list;
 }
 
 bool Contains(const CString& text, const std::string& part)

@@ -11,11 +11,14 @@
 
 #include "archive_walk.h"
 #include "tests/kit/files.h"
+#include "tests/kit/mesh_shapes.h"
 #include "tests/kit/test_folders.h"
 #include "tlmio/3dm_archive_format.h"
 #include "tlmio/3dm_writer.h"
 #include "tlmio/mesh_preview.h"
 
+using test_kit::EdgeOnQuad;
+using test_kit::MeshList;
 using test_kit::ReadFile;
 using test_kit::ScratchDir;
 using tlmio::RgbImage;
@@ -83,14 +86,6 @@ ON_Mesh Triangle(ON_3fPoint a, ON_3fPoint b, ON_3fPoint c)
     mesh.SetVertex(2, c);
     mesh.SetTriangle(0, 0, 1, 2);
     return mesh;
-}
-
-ON_ClassArray<ON_Mesh> List(std::initializer_list<ON_Mesh> meshes)
-{
-    ON_ClassArray<ON_Mesh> list;
-    for (const ON_Mesh& mesh : meshes)
-        list.Append(mesh);
-    return list;
 }
 
 bool IsBackground(const uint8_t* rgb)
@@ -164,7 +159,7 @@ TEST(RenderPreview, ShowsACubeAsThreeShadedFacesFittedToThePicture)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const RgbImage image = tlmio::RenderPreview(List({c.cube}));
+        const RgbImage image = tlmio::RenderPreview(MeshList({c.cube}));
         ASSERT_EQ(image.width, tlmio::kPreviewWidth);
         ASSERT_EQ(image.height, tlmio::kPreviewHeight);
         ASSERT_EQ(image.pixels.size(), std::size_t(image.width) * image.height * 3);
@@ -195,7 +190,7 @@ TEST(RenderPreview, ShowsACubeAsThreeShadedFacesFittedToThePicture)
 TEST(RenderPreview, ShowsATorusSmoothlyWithItsHole)
 {
     // 288,000 faces: drawn in two halves, on two threads.
-    const RgbImage image = tlmio::RenderPreview(List({Torus(40, 15, 600, 240)}));
+    const RgbImage image = tlmio::RenderPreview(MeshList({Torus(40, 15, 600, 240)}));
     ASSERT_FALSE(image.IsEmpty());
     const Coverage coverage(image);
     // The hole: seen from 35 degrees above, the view through the middle passes the tube.
@@ -222,29 +217,23 @@ TEST(RenderPreview, DrawsDegenerateAndFlatModelsOrNothingWithoutFailing)
     ON_Mesh noFaces;
     noFaces.SetVertex(0, ON_3fPoint(1, 2, 3));
     ON_Mesh notFinite = Triangle(ON_3fPoint(NAN, 0, 0), ON_3fPoint(1, 0, 0), ON_3fPoint(0, 1, 0));
-    // A plane through the line of sight (x + y = 0 holds the view's up and depth axes).
-    ON_Mesh edgeOn;
-    edgeOn.SetVertex(0, ON_3fPoint(-10, 10, -10));
-    edgeOn.SetVertex(1, ON_3fPoint(10, -10, -10));
-    edgeOn.SetVertex(2, ON_3fPoint(10, -10, 10));
-    edgeOn.SetVertex(3, ON_3fPoint(-10, 10, 10));
-    edgeOn.SetQuad(0, 0, 1, 2, 3);
+    const ON_Mesh edgeOn = EdgeOnQuad();  // a plane through the line of sight
 
     const struct {
         const char* what;
         ON_ClassArray<ON_Mesh> meshes;
         double leastFraction, mostFraction;  // of the picture covered; -1: no picture
     } cases[] = {
-        {"an empty list", List({}), -1, -1},
-        {"a mesh without faces", List({noFaces}), -1, -1},
-        {"a face with a corner that is not a number", List({notFinite}), -1, -1},
-        {"a single triangle", List({Triangle(origin, ON_3fPoint(1, 0, 0), ON_3fPoint(0, 1, 0))}), 0.05, 0.5},
+        {"an empty list", MeshList({}), -1, -1},
+        {"a mesh without faces", MeshList({noFaces}), -1, -1},
+        {"a face with a corner that is not a number", MeshList({notFinite}), -1, -1},
+        {"a single triangle", MeshList({Triangle(origin, ON_3fPoint(1, 0, 0), ON_3fPoint(0, 1, 0))}), 0.05, 0.5},
         {"a triangle across the float range",
-         List({Triangle(ON_3fPoint(-FLT_MAX, -FLT_MAX, 0), ON_3fPoint(FLT_MAX, -FLT_MAX, 0),
-                        ON_3fPoint(0, FLT_MAX, FLT_MAX))}),
+         MeshList({Triangle(ON_3fPoint(-FLT_MAX, -FLT_MAX, 0), ON_3fPoint(FLT_MAX, -FLT_MAX, 0),
+                            ON_3fPoint(0, FLT_MAX, FLT_MAX))}),
          0.05, 0.7},
-        {"a plane seen edge-on", List({edgeOn}), 1e-4, 0.01},
-        {"a triangle shrunk to a point", List({point}), 1e-5, 1e-3},
+        {"a plane seen edge-on", MeshList({edgeOn}), 1e-4, 0.01},
+        {"a triangle shrunk to a point", MeshList({point}), 1e-5, 1e-3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,7 +253,7 @@ TEST(Write3dmFile, StoresThePreviewAsABitmapInEveryVersion)
 {
     ScratchDir dir;
     const std::string path = dir.File("model.3dm");
-    const ON_ClassArray<ON_Mesh> meshes = List({Cube(0, 0, 0, 10, true), Torus(12, 4, 40, 16)});
+    const ON_ClassArray<ON_Mesh> meshes = MeshList({Cube(0, 0, 0, 10, true), Torus(12, 4, 40, 16)});
     const RgbImage expected = tlmio::RenderPreview(meshes);
     for (int version : tlmio::kArchiveVersions) {
         SCOPED_TRACE("version " + std::to_string(version));
@@ -302,19 +291,14 @@ TEST(Write3dmFile, StoresThePreviewAsABitmapInEveryVersion)
 TEST(Write3dmFile, WritesOddModelsWithTheirPicture)
 {
     // A face spanning the float range and a plane seen edge-on are written with their picture.
-    ON_Mesh edgeOn;
-    edgeOn.SetVertex(0, ON_3fPoint(-10, 10, -10));
-    edgeOn.SetVertex(1, ON_3fPoint(10, -10, -10));
-    edgeOn.SetVertex(2, ON_3fPoint(10, -10, 10));
-    edgeOn.SetVertex(3, ON_3fPoint(-10, 10, 10));
-    edgeOn.SetQuad(0, 0, 1, 2, 3);
+    const ON_Mesh edgeOn = EdgeOnQuad();
     const ON_Mesh huge =
         Triangle(ON_3fPoint(-FLT_MAX, -FLT_MAX, -FLT_MAX), ON_3fPoint(FLT_MAX, 0, 0), ON_3fPoint(0, FLT_MAX, FLT_MAX));
     ScratchDir dir;
     const std::string path = dir.File("odd.3dm");
     for (const ON_Mesh& mesh : {edgeOn, huge}) {
         CString error;
-        ASSERT_TRUE(tlmio::Write3dmFile(List({mesh}), path.c_str(), 0, 50, error)) << error.GetString();
+        ASSERT_TRUE(tlmio::Write3dmFile(MeshList({mesh}), path.c_str(), 0, 50, error)) << error.GetString();
         const archive_test::ArchiveWalk walk = archive_test::WalkArchive(ReadFile(path), 50);
         EXPECT_EQ(walk.problems, std::vector<std::string>{});
         EXPECT_EQ(walk.previewPayloads.size(), 1u);
