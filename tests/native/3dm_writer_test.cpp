@@ -272,7 +272,7 @@ TEST(Write3dmFile, PendingFilesRemovedMidWriteLeaveNothingAndTheTargetAsItWas)
         EXPECT_TRUE(Contains(error, target)) << error.GetString();
     }
     {
-        const std::string temporary = dir.File(".pending.tmp");
+        const std::string temporary = dir.File(".pending-Łódź.tmp");  // a name no 8-bit code page holds
         int errorNumber = 0;
         std::FILE* open = tlmio::CreateNewFile(temporary.c_str(), nullptr, errorNumber);
         ASSERT_NE(open, nullptr) << errorNumber;
