@@ -119,25 +119,23 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 std::FILE* CreateNewFile(const char* path, const char*, int& errorNumber)
 {
     errorNumber = 0;
-    HANDLE handle =
-        CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring widePath = WideFromUtf8(path);
+    HANDLE handle = CreateFileW(widePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errorNumber = static_cast<int>(GetLastError());
         return nullptr;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        errorNumber = ERROR_TOO_MANY_OPEN_FILES;
-        CloseHandle(handle);
-        DeleteFileW(WideFromUtf8(path).c_str());
-        return nullptr;
-    }
-    std::FILE* file = _fdopen(fd, "wb");
+    std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
     if (!file) {
+        // The runtime's descriptors or streams are used up; the new file goes again.
         errorNumber = ERROR_TOO_MANY_OPEN_FILES;
-        _close(fd);
-        DeleteFileW(WideFromUtf8(path).c_str());
+        if (fd < 0)
+            CloseHandle(handle);
+        else
+            _close(fd);
+        DeleteFileW(widePath.c_str());
     }
     return file;
 }
